@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/exceptions.h"
-#include "render/box_fill.h"
-#include "render/device.h"
-#include "render/gauss_blur_schedule.h"
-#include "render/present_pacing.h"
-#include "render/surface_formats.h"
+#include "render/drawer/box_fill.h"
+#include "render/device/device.h"
+#include "render/drawer/gauss_blur_schedule.h"
+#include "render/device/present_pacing.h"
+#include "render/device/surface_formats.h"
 
 namespace viv {
 namespace {

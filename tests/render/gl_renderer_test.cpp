@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/surface_formats.h"
+#include "render/device/surface_formats.h"
 #include "render_test_support.h"
 #include "support/log_capture.h"
 

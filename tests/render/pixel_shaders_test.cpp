@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "render/colour_lookup_texture.h"
-#include "render/surface_formats.h"
+#include "render/textures/colour_lookup_texture.h"
+#include "render/device/surface_formats.h"
 #include "render_test_support.h"
 
 namespace viv {

@@ -1,9 +1,9 @@
-#include "render/render_target_pool.h"
+#include "render/textures/render_target_pool.h"
 
 #include <gtest/gtest.h>
 
 #include "render/gl/gl_engine.h"
-#include "render/screen.h"
+#include "render/device/screen.h"
 
 namespace viv {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/device.h"
-#include "render/draw_target.h"
+#include "render/device/device.h"
+#include "render/device/draw_target.h"
 
 namespace viv::test {
 

@@ -1,6 +1,6 @@
 // The screen over an off-screen target: the batcher's modes and flushes,
 // premultiplied colours, and a lost device that comes back.
-#include "render/screen.h"
+#include "render/device/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/gl/gl_engine.h"
-#include "render/surface_formats.h"
+#include "render/device/surface_formats.h"
 #include "render_test_support.h"
 
 namespace viv {
@@ -216,6 +216,35 @@ TEST(Screen, ProjectionFromTheCamera) {
   EXPECT_NEAR(back.Y, 540, 1e-3);
   // Without a target nothing can be drawn.
   EXPECT_FALSE(screen.BeginScene());
+}
+
+TEST(Screen, QuadsBehindTheScreenAreDrawnWhereProjectSaysAndShifted) {
+  auto target = MakeRef<TOffscreenTarget>(40, 40);
+  auto screen = MakeRef<T3DScreen>(CreateGLEngine());
+  screen->BindTarget(target);
+  screen->SetCamera({20, 20, -40});
+  ASSERT_TRUE(screen->BeginScene());
+  screen->Clear(0xFF000000);
+  // The square from (20, 20) to (40, 40) at depth 40 shows half as large,
+  // from the centre to (30, 30); shifted by (-10, 0) it starts at (10, 20).
+  TScreenVertex corners[4];
+  const float xy[4][2] = {{20, 20}, {40, 20}, {40, 40}, {20, 40}};
+  for (int i = 0; i < 4; ++i) {
+    corners[i].X = xy[i][0] + 0.5f, corners[i].Y = xy[i][1] + 0.5f, corners[i].Z = 40;
+    corners[i].Colour = 0xFFFFFFFF;
+  }
+  TPointF far = screen->Project({40, 40, 40});
+  EXPECT_FLOAT_EQ(far.X, 30);
+  screen->SetScreenShift({-10, 0});
+  ASSERT_TRUE(screen->DrawQuad(corners, {}));
+  ASSERT_TRUE(screen->EndScene(false));
+  std::vector<uint32_t> pixels = Pixels(*screen);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 40 + x]; };
+  EXPECT_EQ(at(10, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(at(19, 29), 0xFFFFFFFFu);
+  EXPECT_EQ(at(20, 20), 0xFF000000u);
+  EXPECT_EQ(at(9, 20), 0xFF000000u);
+  EXPECT_EQ(at(10, 30), 0xFF000000u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Pictures covered by tiles of the nine sizes, and drawn through them.
-#include "render/texture_tiles.h"
+#include "render/textures/texture_tiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/gl/gl_engine.h"
-#include "render/screen.h"
+#include "render/device/screen.h"
 
 namespace viv {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "render/draw_target.h"
+#include "render/device/draw_target.h"
 #include "render/gl/gl_engine.h"
 
 namespace viv {

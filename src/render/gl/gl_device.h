@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/ref_object.h"
-#include "render/device.h"
+#include "render/device/device.h"
 #include "render/gl/gl_context.h"
 
 namespace viv {

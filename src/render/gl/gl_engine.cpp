@@ -9,8 +9,8 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "render/device_mutex.h"
-#include "render/draw_target.h"
+#include "render/device/device_mutex.h"
+#include "render/device/draw_target.h"
 #include "render/gl/gl_context.h"
 #include "render/gl/gl_device.h"
 #include "render/gl/gl_renderer.h"

@@ -2,7 +2,7 @@
 // programs can make the engine without seeing GL.
 #pragma once
 
-#include "render/device.h"
+#include "render/device/device.h"
 
 namespace viv {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-#include "render/device.h"
+#include "render/device/device.h"
 #include "render/gl/gl_device.h"
 
 namespace viv {

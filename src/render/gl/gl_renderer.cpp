@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "render/device_mutex.h"
+#include "render/device/device_mutex.h"
 
 namespace viv {
 namespace {

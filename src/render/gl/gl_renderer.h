@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "render/device.h"
-#include "render/draw_target.h"
+#include "render/device/device.h"
+#include "render/device/draw_target.h"
 #include "render/gl/gl_device.h"
 #include "render/gl/gl_programs.h"
 #include "render/gl/gl_resources.h"
-#include "render/present_pacing.h"
+#include "render/device/present_pacing.h"
 
 namespace viv {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/device_mutex.h"
-#include "render/surface_formats.h"
+#include "render/device/device_mutex.h"
+#include "render/device/surface_formats.h"
 
 namespace viv {
 namespace {

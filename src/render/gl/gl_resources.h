@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "render/device.h"
+#include "render/device/device.h"
 #include "render/gl/gl_device.h"
 
 namespace viv {

@@ -12,6 +12,7 @@
 
 #include "base/ref_object.h"
 #include "image/bitmap.h"
+#include "model/geometry.h"
 
 namespace viv {
 
@@ -218,6 +219,12 @@ TMatrix4 Multiply(const TMatrix4& a, const TMatrix4& b);
 // Screen coordinates of a target (pixels, y down, pixel centres on whole
 // numbers, as the renderer's pixel centre of (0.5, 0.5) says) to clip space.
 TMatrix4 ScreenProjection(TPixelSize size);
+// The camera's perspective (screen pixels; the camera at a negative depth):
+// a point p goes to the screen point where the line from the camera through
+// p meets the plane z = 0, carried as homogeneous coordinates so that
+// textures follow the perspective. Points at depth 0 keep their place; a
+// camera at depth 0 or behind the plane gives the identity.
+TMatrix4 PerspectiveProjection(const TVec3& camera);
 
 // Clear flags: bit 0 the colour, bit 1 the stencil.
 inline constexpr uint32_t kClearColour = 1;

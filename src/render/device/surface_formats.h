@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/device.h"
+#include "render/device/device.h"
 
 namespace viv {
 

@@ -1,9 +1,9 @@
-#include "render/screen.h"
+#include "render/device/screen.h"
 
 #include <algorithm>
 
 #include "base/log.h"
-#include "render/device_mutex.h"
+#include "render/device/device_mutex.h"
 
 namespace viv {
 
@@ -80,7 +80,31 @@ void T3DScreen::SetFullViewport(TPixelSize size) {
   fRenderer->SetViewport({0, 0, size.Width, size.Height}, 0, 1);
   fRenderer->SetTransform(TTransformKind::World, IdentityMatrix());
   fRenderer->SetTransform(TTransformKind::View, IdentityMatrix());
-  fRenderer->SetTransform(TTransformKind::Projection, ScreenProjection(size));
+  ApplyProjection();
+}
+
+void T3DScreen::ApplyProjection() {
+  TMatrix4 shift = IdentityMatrix();
+  shift[12] = fShift.X, shift[13] = fShift.Y;
+  fRenderer->SetTransform(
+      TTransformKind::Projection,
+      Multiply(Multiply(PerspectiveProjection(fCamera), shift), ScreenProjection(fSize)));
+}
+
+void T3DScreen::SetCamera(const TVec3& camera) {
+  std::lock_guard guard(DeviceMutex());
+  if (camera == fCamera) return;
+  if (fDrawing) Flush();
+  fCamera = camera;
+  if (fDrawing) ApplyProjection();
+}
+
+void T3DScreen::SetScreenShift(TPointF shift) {
+  std::lock_guard guard(DeviceMutex());
+  if (shift.X == fShift.X && shift.Y == fShift.Y) return;
+  if (fDrawing) Flush();
+  fShift = shift;
+  if (fDrawing) ApplyProjection();
 }
 
 bool T3DScreen::EndScene(bool present) {

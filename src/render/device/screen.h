@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "model/geometry.h"
-#include "render/device.h"
-#include "render/device_resource.h"
-#include "render/draw_target.h"
-#include "render/vertex_batcher.h"
+#include "render/device/device.h"
+#include "render/device/device_resource.h"
+#include "render/device/draw_target.h"
+#include "render/device/vertex_batcher.h"
 
 namespace viv {
 
@@ -57,8 +57,15 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   void Register(TDeviceResource& resource);
   void Unregister(TDeviceResource& resource);
 
-  // The camera that Project looks from (screen pixels; z towards the viewer).
-  void SetCamera(const TVec3& camera) { fCamera = camera; }
+  // The camera that Project and the projection of every target look from
+  // (screen pixels; z towards the viewer, the camera at a negative depth).
+  // Points at depth 0 land where their x and y say.
+  void SetCamera(const TVec3& camera);
+  const TVec3& Camera() const { return fCamera; }
+  // Moves everything drawn by this many pixels on the target (an item drawn
+  // off screen at another place than on the frame).
+  void SetScreenShift(TPointF shift);
+  TPointF ScreenShift() const { return fShift; }
   TPointF Project(const TVec3& point) const { return ProjectToScreen(point, fCamera); }
   // The point at depth z that projects to the screen point.
   TVec3 Unproject(const TPointF& screen, float z) const;
@@ -68,6 +75,7 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   // The renderer and every backend object go; the resources stay.
   void DropDevice();
   void SetFullViewport(TPixelSize size);
+  void ApplyProjection();
 
   TRef<T3DEngine> fEngine;
   TRef<TDrawTarget> fTarget;
@@ -81,6 +89,7 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   TPixelSize fSize;
   bool fDrawing = false;
   TVec3 fCamera;
+  TPointF fShift;
 };
 
 }  // namespace viv

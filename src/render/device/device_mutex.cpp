@@ -1,4 +1,4 @@
-#include "render/device_mutex.h"
+#include "render/device/device_mutex.h"
 
 namespace viv {
 

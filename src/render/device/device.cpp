@@ -1,4 +1,4 @@
-#include "render/device.h"
+#include "render/device/device.h"
 
 #include <algorithm>
 
@@ -60,6 +60,14 @@ TMatrix4 ScreenProjection(TPixelSize size) {
   float h = static_cast<float>(std::max(size.Height, 1));
   // x' = (x + 0.5) 2 / w - 1, y' = 1 - (y + 0.5) 2 / h.
   return {2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, 1, 0, 1 / w - 1, 1 - 1 / h, 0, 1};
+}
+
+TMatrix4 PerspectiveProjection(const TVec3& camera) {
+  if (!(camera.Z < 0)) return IdentityMatrix();
+  // x w = -c.z x + c.x z, y w = -c.z y + c.y z, w = z - c.z; the depth stays
+  // halfway inside the clip range.
+  float cz = camera.Z;
+  return {-cz, 0, 0, 0, 0, -cz, 0, 0, camera.X, camera.Y, 0.5f, 1, 0, 0, -0.5f * cz, -cz};
 }
 
 int QualityTierFor(int32_t pixelShaderVersion, int32_t vendor) {

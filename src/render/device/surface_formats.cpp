@@ -1,4 +1,4 @@
-#include "render/surface_formats.h"
+#include "render/device/surface_formats.h"
 
 namespace viv {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/vertex_batcher.h"
+#include "render/device/vertex_batcher.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "render/present_pacing.h"
+#include "render/device/present_pacing.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "render/box_fill.h"
+#include "render/drawer/box_fill.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "render/render_target_pool.h"
+#include "render/textures/render_target_pool.h"
 
-#include "render/screen.h"
+#include "render/device/screen.h"
 
 namespace viv {
 

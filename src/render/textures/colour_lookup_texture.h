@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/object_filter.h"
-#include "render/device_resource.h"
+#include "render/device/device_resource.h"
 
 namespace viv {
 

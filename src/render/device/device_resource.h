@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/ref_object.h"
-#include "render/device.h"
+#include "render/device/device.h"
 
 namespace viv {
 

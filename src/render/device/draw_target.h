@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/ref_object.h"
-#include "render/device.h"
+#include "render/device/device.h"
 
 struct SDL_Window;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/geometry.h"
-#include "render/device.h"
-#include "render/device_resource.h"
+#include "render/device/device.h"
+#include "render/device/device_resource.h"
 
 namespace viv {
 

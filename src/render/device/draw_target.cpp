@@ -1,4 +1,4 @@
-#include "render/draw_target.h"
+#include "render/device/draw_target.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "render/gauss_blur_schedule.h"
+#include "render/drawer/gauss_blur_schedule.h"
 
 #include <cmath>
 

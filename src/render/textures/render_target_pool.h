@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/device_resource.h"
+#include "render/device/device_resource.h"
 
 namespace viv {
 

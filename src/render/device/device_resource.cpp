@@ -1,6 +1,6 @@
-#include "render/device_resource.h"
+#include "render/device/device_resource.h"
 
-#include "render/screen.h"
+#include "render/device/screen.h"
 
 namespace viv {
 

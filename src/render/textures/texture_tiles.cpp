@@ -1,9 +1,9 @@
-#include "render/texture_tiles.h"
+#include "render/textures/texture_tiles.h"
 
 #include <algorithm>
 
-#include "render/screen.h"
-#include "render/surface_formats.h"
+#include "render/device/screen.h"
+#include "render/device/surface_formats.h"
 
 namespace viv {
 

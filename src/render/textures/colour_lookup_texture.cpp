@@ -1,6 +1,6 @@
-#include "render/colour_lookup_texture.h"
+#include "render/textures/colour_lookup_texture.h"
 
-#include "render/surface_formats.h"
+#include "render/device/surface_formats.h"
 
 namespace viv {
 

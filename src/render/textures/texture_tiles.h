@@ -9,8 +9,8 @@
 
 #include "image/bitmap.h"
 #include "model/geometry.h"
-#include "render/device_resource.h"
-#include "render/vertex_batcher.h"
+#include "render/device/device_resource.h"
+#include "render/device/vertex_batcher.h"
 
 namespace viv {
 
