@@ -230,7 +230,10 @@ class TRecordingDrawer : public TObjectDrawer {
  public:
   std::vector<std::string> Drawn;
 
-  void DrawItem(TDrawItem& item) override { item.Draw(*this); }
+  bool DrawItem(TDrawItem& item) override {
+    item.Draw(*this);
+    return true;
+  }
   void DrawImage(TVivImage& image) override { Record(image); }
   void DrawBox(TVivBox& box) override { Record(box); }
   void DrawViewPort(TVivViewPort& viewport) override { Record(viewport); }

@@ -61,7 +61,7 @@ class TObjectDrawer {
  public:
   virtual ~TObjectDrawer() = default;
   // Draws an item (a child object, a borrowed slide, ...) with its own rules.
-  virtual void DrawItem(TDrawItem& item) = 0;
+  virtual bool DrawItem(TDrawItem& item) = 0;
   virtual void DrawImage(TVivImage& image) = 0;
   virtual void DrawBox(TVivBox& box) = 0;
   virtual void DrawViewPort(TVivViewPort& viewport) = 0;

@@ -63,6 +63,13 @@ class TVivSlide : public TVivObject {
   // A transition slide drawn with its own buffer: its buffer pictures are
   // "SlideEffectBuffer" pictures instead of transition resources.
   bool OwnEffectBuffer = false;
+  // Set by a transition while it renders the slide's foreground itself: the
+  // slide then draws no background and only the objects after its splitter.
+  bool EffectFlag = false;
+  // From the composition: how far the second background shows through (0 to
+  // 1), and that background.
+  float BackgroundMix = 0;
+  TSlideBackground MixBackground;
   // The largest drawn size of every object over the slide's keyframe times.
   void EstimateDrawnSizes();
 

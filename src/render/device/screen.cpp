@@ -35,6 +35,7 @@ void T3DScreen::BindTarget(TRef<TDrawTarget> target) {
 void T3DScreen::DropDevice() {
   std::lock_guard guard(DeviceMutex());
   for (TDeviceResource* resource : fResources) resource->DropBackend();
+  fCurrentTarget.Reset();
   fRenderer.Reset();
   fDrawing = false;
   fKilled = false;
@@ -70,6 +71,7 @@ bool T3DScreen::BeginScene() {
       shader->Backend(*fRenderer);
   fRenderer->UpdateBounds();
   if (!fRenderer->BeginFrame()) return false;
+  fCurrentTarget.Reset();
   SetFullViewport({client.Width(), client.Height()});
   fDrawing = true;
   return true;
@@ -147,6 +149,7 @@ bool T3DScreen::SetTarget(T3DTexture* texture) {
   std::lock_guard guard(DeviceMutex());
   if (!fDrawing || !Flush()) return false;
   if (!fRenderer->SetTarget(texture ? texture->GetLevel(0).Get() : nullptr)) return false;
+  fCurrentTarget = TRef<T3DTexture>(texture);
   TPixelRect client = fTarget->ClientRect();
   SetFullViewport(texture ? texture->Size() : TPixelSize{client.Width(), client.Height()});
   return true;

@@ -43,6 +43,8 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   // Draws into a render-target texture (none: the target itself), with its
   // viewport and projection.
   bool SetTarget(T3DTexture* texture);
+  // What SetTarget last set (none: the target itself).
+  T3DTexture* CurrentTarget() const { return fCurrentTarget.Get(); }
 
   // The renderer of the current scene (none outside one); for shaders and constants.
   T3DRenderer* Renderer() const { return fRenderer.Get(); }
@@ -90,6 +92,7 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   bool fDrawing = false;
   TVec3 fCamera;
   TPointF fShift;
+  TRef<T3DTexture> fCurrentTarget;
 };
 
 }  // namespace viv

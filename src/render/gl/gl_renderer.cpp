@@ -307,8 +307,10 @@ void TGLRenderer::ApplyBlend(TBlendMode mode) {
     case TBlendMode::Untextured:
     case TBlendMode::Opaque:
     case TBlendMode::Alpha:
+      // Alpha accumulates coverage, so a render target drawn over transparency
+      // holds premultiplied colours that can be drawn onwards with mode 7.
       glBlendEquation(GL_FUNC_ADD);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
   }
 }

@@ -1,0 +1,32 @@
+// The root of one frame: the slides to show, the transition between the
+// first two, and the overlay drawn last.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/objects/viv_object.h"
+#include "render/drawer/transition_filter.h"
+
+namespace viv {
+
+class TRootItem : public TDrawItem {
+ public:
+  // Items in drawing order; an entry may be none (nothing in that place).
+  std::vector<TRef<TDrawItem>> Items;
+  TRef<TTransitionFilter> Filter;
+  uint32_t BackgroundColour = 0xFF000000;
+  // Paint the target outside the view rectangle when the last entry is none.
+  bool PaintOutside = false;
+  float SharpenAmount = 0;
+
+  // Changed when the list differs from the last frame's or an item changed.
+  bool IsChanged() const override;
+  void Draw(TObjectDrawer& drawer) override;
+  void FrameDone(TObjectDrawer& drawer) override;
+
+ private:
+  std::vector<TDrawItem*> fPrevious;
+};
+
+}  // namespace viv

@@ -1,0 +1,54 @@
+// The textures of one video stream: three planes (luma at full size, U and
+// V at half width and height) or one RGBA picture. The decoder hands each
+// frame over; the planes keep a copy so a lost device gets them back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "render/device/device_resource.h"
+
+namespace viv {
+
+// One plane of a frame as a texture of its own format.
+class TVideoPlaneTexture : public TCustomTexture {
+ public:
+  TVideoPlaneTexture(TPixelSize size, TSurfaceFormat format) : TCustomTexture(size, format) {}
+  // Copies rows of the plane (pitch bytes apart) into the kept copy.
+  void SetPixels(const uint8_t* pixels, size_t pitch);
+  const std::vector<uint8_t>& Pixels() const { return fPixels; }
+
+ protected:
+  bool FillContents(T3DTexture& texture) override;
+
+ private:
+  std::vector<uint8_t> fPixels;  // rows of the texture's width, tightly packed
+};
+
+class T3DYUV : public TRefObject {
+ public:
+  enum class TKind : uint8_t { Planes, Grey, Rgba };
+  // The largest side of a frame; larger ones are refused.
+  static constexpr int32_t kMaxSide = 16384;
+
+  // Kind 0 asks for planes: three when planes are supported, else one grey
+  // picture of the luma; any other kind one RGBA picture.
+  T3DYUV(T3DScreen& screen, int32_t width, int32_t height, int kind, bool planesSupported);
+  TKind Kind() const { return fKind; }
+  int32_t Width() const { return fWidth; }
+  int32_t Height() const { return fHeight; }
+  int32_t PlaneCount() const { return static_cast<int32_t>(fPlanes.size()); }
+  TVideoPlaneTexture& Plane(int32_t index) const { return *fPlanes[static_cast<size_t>(index)]; }
+
+  // A decoded frame: the planes of a planar frame (U and V may be none for
+  // a grey frame), or the 0xAARRGGBB rows of an RGBA frame in plane 0.
+  void SetFrame(const std::array<const uint8_t*, 3>& planes, const std::array<size_t, 3>& pitches);
+
+ private:
+  TKind fKind;
+  int32_t fWidth, fHeight;
+  std::vector<TRef<TVideoPlaneTexture>> fPlanes;
+};
+
+}  // namespace viv
