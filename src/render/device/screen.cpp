@@ -87,8 +87,11 @@ void T3DScreen::SetFullViewport(TPixelSize size) {
 }
 
 void T3DScreen::ApplyProjection() {
+  // The pixel centre moves what the perspective made, so that every point
+  // shows where Project says, at any depth.
+  std::array<float, 2> centre = fRenderer->GetPixelCentre();
   TMatrix4 shift = IdentityMatrix();
-  shift[12] = fShift.X, shift[13] = fShift.Y;
+  shift[12] = fShift.X - centre[0], shift[13] = fShift.Y - centre[1];
   fRenderer->SetTransform(
       TTransformKind::Projection,
       Multiply(Multiply(PerspectiveProjection(fCamera), shift), ScreenProjection(fSize)));
