@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/device/screen.h"
 #include "render/gl/gl_engine.h"
 
 namespace viv::test {
@@ -60,6 +61,17 @@ int ChannelDistance(uint32_t a, uint32_t b) {
     worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
                                      static_cast<int>((b >> shift) & 0xFF)));
   return worst;
+}
+
+std::vector<uint32_t> ScreenPixels(T3DScreen& screen) {
+  TRef<T3DSurface> back;
+  if (!screen.Renderer() || !screen.Renderer()->GetBackBuffer(back)) return {};
+  TPixelSize size = back->GetSize();
+  TBitmap bitmap(size.Width, size.Height, TPixelFormat::Argb32);
+  if (!back->CopyTo(bitmap)) return {};
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.Width) * size.Height);
+  std::memcpy(pixels.data(), bitmap.Data(), pixels.size() * 4);
+  return pixels;
 }
 
 }  // namespace viv::test

@@ -9,6 +9,10 @@
 #include "render/device/device.h"
 #include "render/device/draw_target.h"
 
+namespace viv {
+class T3DScreen;
+}
+
 namespace viv::test {
 
 class TOffscreenRenderer {
@@ -38,5 +42,9 @@ class TOffscreenRenderer {
 
 // Channel distance of two colours, the largest of the four.
 int ChannelDistance(uint32_t a, uint32_t b);
+
+// The back buffer of a screen's target as 0xAARRGGBB pixels, rows top first
+// (none when it cannot be read).
+std::vector<uint32_t> ScreenPixels(T3DScreen& screen);
 
 }  // namespace viv::test

@@ -204,6 +204,12 @@ TEST_F(ScreenTest, RenderTargetsGetTheirOwnViewportAndProjection) {
 
 TEST(Screen, ProjectionFromTheCamera) {
   T3DScreen screen(CreateGLEngine());
+  // Without a camera in front of the screen there is no perspective, as in
+  // the projection of the targets.
+  TPointF plain = screen.Project({100, 200, 500});
+  EXPECT_FLOAT_EQ(plain.X, 100);
+  EXPECT_FLOAT_EQ(plain.Y, 200);
+  EXPECT_FLOAT_EQ(screen.Unproject({100, 200}, 500).X, 100);
   screen.SetCamera({960, 540, -2000});
   // A point at depth 0 stays where it is; one behind the screen moves towards the camera's axis.
   TPointF flat = screen.Project({100, 200, 0});

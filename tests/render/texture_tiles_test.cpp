@@ -7,8 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "render/gl/gl_engine.h"
+#include "render/device/edge_quads.h"
 #include "render/device/screen.h"
+#include "render/gl/gl_engine.h"
 
 namespace viv {
 namespace {
@@ -83,7 +84,7 @@ TEST(TextureTiles, APictureDrawnThroughItsTilesShowsNoSeam) {
   constexpr int32_t kWidth = 1000, kHeight = 700;
   auto screen = MakeRef<T3DScreen>(CreateGLEngine());
   screen->BindTarget(MakeRef<TOffscreenTarget>(kWidth, kHeight));
-  TTextureManager6 manager(*screen);
+  auto manager = MakeRef<TTextureManager6>(*screen);
   TRef<TBitmap> picture = Pattern(kWidth, kHeight);
   auto drawn = [&](TMultiTexture6& tiles, float shift = 0) {
     EXPECT_TRUE(screen->BeginScene());
@@ -93,7 +94,7 @@ TEST(TextureTiles, APictureDrawnThroughItsTilesShowsNoSeam) {
     // of tiles sample their neighbours through the aprons.
     float w = kWidth - 2 * shift, h = kHeight - 2 * shift;
     EXPECT_TRUE(tiles.Draw(*screen, {shift, shift, shift + w, shift + h},
-                           {{{0, 0}, {w, 0}, {w, h}, {0, h}}}));
+                           {{{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}}}));
     EXPECT_TRUE(screen->EndScene(false));
     TRef<T3DSurface> back;
     EXPECT_TRUE(screen->Renderer()->GetBackBuffer(back));
@@ -133,12 +134,12 @@ TEST(TextureTiles, APictureDrawnThroughItsTilesShowsNoSeam) {
 
   // Tiles go back to their pools and serve the next picture.
   size_t made = 0;
-  for (size_t i = 0; i < manager.PoolCount(); ++i) made += manager.Pool(i).MadeCount();
+  for (size_t i = 0; i < manager->PoolCount(); ++i) made += manager->Pool(i).MadeCount();
   tiles.Reset();
-  EXPECT_EQ(manager.Pool(0).FreeCount(), 2u);
+  EXPECT_EQ(manager->Pool(0).FreeCount(), 2u);
   auto again = MakeRef<TMultiTexture6>(manager, Pattern(kWidth, kHeight));
   size_t madeAgain = 0;
-  for (size_t i = 0; i < manager.PoolCount(); ++i) madeAgain += manager.Pool(i).MadeCount();
+  for (size_t i = 0; i < manager->PoolCount(); ++i) madeAgain += manager->Pool(i).MadeCount();
   EXPECT_EQ(madeAgain, made);
   again.Reset();
 }
@@ -146,7 +147,7 @@ TEST(TextureTiles, APictureDrawnThroughItsTilesShowsNoSeam) {
 TEST(TextureTiles, PartOfAPictureOntoAQuad) {
   auto screen = MakeRef<T3DScreen>(CreateGLEngine());
   screen->BindTarget(MakeRef<TOffscreenTarget>(8, 8));
-  TTextureManager6 manager(*screen);
+  auto manager = MakeRef<TTextureManager6>(*screen);
   TRef<TBitmap> picture = Pattern(600, 20);
   auto tiles = MakeRef<TMultiTexture6>(manager, picture);
   ASSERT_TRUE(screen->BeginScene());
@@ -154,7 +155,8 @@ TEST(TextureTiles, PartOfAPictureOntoAQuad) {
   // Picture columns 508 to 516 (across the first tile's edge), rows 4 to 12,
   // onto the whole 8 x 8 target; half opacity over black halves red.
   tiles->Opacity = 128;
-  ASSERT_TRUE(tiles->Draw(*screen, {508, 4, 516, 12}, {{{0, 0}, {8, 0}, {8, 8}, {0, 8}}}));
+  ASSERT_TRUE(
+      tiles->Draw(*screen, {508, 4, 516, 12}, {{{0, 0, 0}, {8, 0, 0}, {8, 8, 0}, {0, 8, 0}}}));
   screen->EndScene(false);
   TRef<T3DSurface> back;
   ASSERT_TRUE(screen->Renderer()->GetBackBuffer(back));
@@ -170,6 +172,50 @@ TEST(TextureTiles, PartOfAPictureOntoAQuad) {
         EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), expected, 1) << x << "," << y;
       }
     }
+  tiles.Reset();
+}
+
+TEST(TextureTiles, OnlyThePicturesOwnEdgesFade) {
+  auto screen = MakeRef<T3DScreen>(CreateGLEngine());
+  screen->BindTarget(MakeRef<TOffscreenTarget>(40, 40));
+  auto manager = MakeRef<TTextureManager6>(*screen);
+  auto tiles = MakeRef<TMultiTexture6>(manager, Pattern(600, 20));
+  // Picture columns 500 to 520 (the first tile ends at 510) onto x from
+  // 10.25 to 30.75, rows 0 to 20 onto y from 10.4 to 29.9; the tiles meet at
+  // x = 10.25 + 20.5 / 2 = 20.5, the centre of pixel 20, where fringes of
+  // their own would leave a quarter of the black showing.
+  auto drawn = [&](uint8_t flags) {
+    EXPECT_TRUE(screen->BeginScene());
+    screen->Clear(0xFF000000);
+    EXPECT_TRUE(tiles->Draw(
+        *screen, {500, 0, 520, 20},
+        {{{10.25f, 10.4f, 0}, {30.75f, 10.4f, 0}, {30.75f, 29.9f, 0}, {10.25f, 29.9f, 0}}}, flags));
+    EXPECT_TRUE(screen->EndScene(false));
+    TRef<T3DSurface> back;
+    EXPECT_TRUE(screen->Renderer()->GetBackBuffer(back));
+    auto read = MakeRef<TBitmap>(40, 40, TPixelFormat::Argb32);
+    EXPECT_TRUE(back->CopyTo(*read));
+    return read;
+  };
+  TRef<TBitmap> hard = drawn(0), soft = drawn(kAllEdges);
+  struct TProbe {
+    int32_t X, Y;
+    float Covered;  // 0.5 + how far the pixel centre lies inside the edge
+  };
+  const TProbe kProbes[] = {
+      {10, 20, 0.75},                                             // centre 10.5, edge 10.25
+      {30, 20, 0.75},                                             // centre 30.5, edge 30.75
+      {20, 10, 0.6},  {19, 10, 0.6}, {21, 10, 0.6},               // edge 10.4, on both tiles
+      {20, 29, 0.9},                                              // edge 29.9
+      {19, 20, 1},    {20, 20, 1},   {21, 20, 1},   {20, 11, 1},  // where the tiles meet: no fade
+  };
+  for (const TProbe& probe : kProbes) {
+    SCOPED_TRACE(std::to_string(probe.X) + "," + std::to_string(probe.Y));
+    uint32_t h = hard->Pixel(probe.X, probe.Y), s = soft->Pixel(probe.X, probe.Y);
+    // The same picture colour, sampled at the same place, times the cover.
+    for (int shift = 0; shift < 24; shift += 8)
+      EXPECT_NEAR(static_cast<int>((s >> shift) & 0xFF), ((h >> shift) & 0xFF) * probe.Covered, 3);
+  }
   tiles.Reset();
 }
 

@@ -14,6 +14,7 @@ T3DShader* TShader::Backend(T3DRenderer& renderer) {
 }
 
 T3DTexture* TCustomTexture::GetTexture(T3DRenderer& renderer) {
+  if (Orphaned()) return nullptr;
   if (!fBackend) {
     fBackend = renderer.CreateTexture(fSize.Width, fSize.Height, fLevels, fKind, fFormat);
     fContentsValid = false;

@@ -20,10 +20,14 @@ class TDeviceResource : public TRefObject {
   // Called when the device is lost: the backend object goes, the resource stays.
   virtual void DropBackend() = 0;
   T3DScreen* Screen() const { return fScreen; }
+  // Its screen went first: whatever renderer it is handed now is not one
+  // that would tell it of a lost device, so it makes no backend again.
+  bool Orphaned() const { return fOrphaned; }
 
  private:
   friend class T3DScreen;
   T3DScreen* fScreen = nullptr;
+  bool fOrphaned = false;
 };
 
 // A shader kept as its code, compiled again for every new device.
@@ -51,7 +55,8 @@ class TCustomTexture : public TDeviceResource {
       : fSize(size), fFormat(format), fLevels(levels), fKind(kind) {}
 
   // The backend texture, made and filled when missing or when its contents
-  // are no longer valid; none when the renderer cannot make it.
+  // are no longer valid; none when the renderer cannot make it or the
+  // texture is orphaned.
   T3DTexture* GetTexture(T3DRenderer& renderer);
   TPixelSize GetSize() const { return fSize; }
   TSurfaceFormat Format() const { return fFormat; }

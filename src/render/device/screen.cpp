@@ -16,7 +16,10 @@ T3DScreen::~T3DScreen() {
   if (fTarget) fTarget->SetMessenger(nullptr);
   DropDevice();
   std::lock_guard guard(DeviceMutex());
-  for (TDeviceResource* resource : fResources) resource->fScreen = nullptr;
+  for (TDeviceResource* resource : fResources) {
+    resource->fScreen = nullptr;
+    resource->fOrphaned = true;
+  }
   fResources.clear();
 }
 
@@ -86,8 +89,11 @@ void T3DScreen::SetFullViewport(TPixelSize size) {
 }
 
 void T3DScreen::ApplyProjection() {
+  // The pixel centre moves what the perspective made, so that every point
+  // shows where Project says, at any depth.
+  std::array<float, 2> centre = fRenderer->GetPixelCentre();
   TMatrix4 shift = IdentityMatrix();
-  shift[12] = fShift.X, shift[13] = fShift.Y;
+  shift[12] = fShift.X - centre[0], shift[13] = fShift.Y - centre[1];
   fRenderer->SetTransform(
       TTransformKind::Projection,
       Multiply(Multiply(PerspectiveProjection(fCamera), shift), ScreenProjection(fSize)));
@@ -160,6 +166,7 @@ void T3DScreen::Register(TDeviceResource& resource) {
   if (resource.fScreen == this) return;
   if (resource.fScreen) resource.fScreen->Unregister(resource);
   resource.fScreen = this;
+  resource.fOrphaned = false;
   fResources.push_back(&resource);
 }
 
@@ -170,10 +177,16 @@ void T3DScreen::Unregister(TDeviceResource& resource) {
   fResources.erase(std::remove(fResources.begin(), fResources.end(), &resource), fResources.end());
 }
 
+TPointF T3DScreen::Project(const TVec3& point) const {
+  // As the projection matrix: no perspective unless the camera is in front.
+  if (!(fCamera.Z < 0)) return {point.X, point.Y};
+  return ProjectToScreen(point, fCamera);
+}
+
 TVec3 T3DScreen::Unproject(const TPointF& screen, float z) const {
+  if (!(fCamera.Z < 0)) return {screen.X, screen.Y, z};
   // ProjectToScreen: s = c + c.z (c - p) / (p.z - c.z), solved for p at depth z.
-  float denominator = fCamera.Z == 0 ? 1 : fCamera.Z;
-  float k = (z - fCamera.Z) / denominator;
+  float k = (z - fCamera.Z) / fCamera.Z;
   return {fCamera.X - (screen.X - fCamera.X) * k, fCamera.Y - (screen.Y - fCamera.Y) * k, z};
 }
 

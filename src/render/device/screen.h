@@ -61,14 +61,15 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
 
   // The camera that Project and the projection of every target look from
   // (screen pixels; z towards the viewer, the camera at a negative depth).
-  // Points at depth 0 land where their x and y say.
+  // Points at depth 0 land where their x and y say; a camera at depth 0 or
+  // behind the screen gives no perspective at all.
   void SetCamera(const TVec3& camera);
   const TVec3& Camera() const { return fCamera; }
   // Moves everything drawn by this many pixels on the target (an item drawn
   // off screen at another place than on the frame).
   void SetScreenShift(TPointF shift);
   TPointF ScreenShift() const { return fShift; }
-  TPointF Project(const TVec3& point) const { return ProjectToScreen(point, fCamera); }
+  TPointF Project(const TVec3& point) const;
   // The point at depth z that projects to the screen point.
   TVec3 Unproject(const TPointF& screen, float z) const;
 

@@ -45,13 +45,12 @@ bool TVertexBuffer::AddTriangle(T3DRenderer& renderer, const TScreenVertex (&ver
 
   TVertexFormat format{kVertexDiffuse, static_cast<int32_t>(count), TPrimitive::TriangleList};
   size_t stride = format.Stride();
-  std::array<float, 2> centre = renderer.GetPixelCentre();
   bool premultiplyColours = count > 0 && used[0].Premultiplied;
   for (const TScreenVertex& v : vertices) {
     size_t at = fVertices.size();
     fVertices.resize(at + stride);
     uint8_t* out = fVertices.data() + at;
-    float position[3] = {v.X - centre[0], v.Y - centre[1], v.Z};
+    float position[3] = {v.X, v.Y, v.Z};
     std::memcpy(out, position, sizeof position);
     uint32_t colour = premultiplyColours ? PremultiplyColour(v.Colour) : v.Colour;
     if ((v.Colour >> 24) < 255) fColourHasAlpha = true;

@@ -21,9 +21,10 @@ struct TBatchTexture {
   friend bool operator==(const TBatchTexture&, const TBatchTexture&) = default;
 };
 
-// A vertex as callers give it: screen position (pixel centres on whole
-// numbers, depth 0 unless projected), colour 0xAARRGGBB, one coordinate pair
-// per texture of the batch.
+// A vertex as callers give it: position in target pixels (pixel k spans k
+// to k + 1; the screen's projection moves points by the renderer's pixel
+// centre after its perspective) with depth, colour 0xAARRGGBB, one
+// coordinate pair per texture of the batch.
 struct TScreenVertex {
   float X = 0, Y = 0, Z = 0;
   uint32_t Colour = 0xFFFFFFFF;

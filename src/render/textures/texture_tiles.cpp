@@ -1,7 +1,9 @@
 #include "render/textures/texture_tiles.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "render/device/edge_quads.h"
 #include "render/device/screen.h"
 #include "render/device/surface_formats.h"
 
@@ -51,24 +53,30 @@ std::vector<TTilePlacement> CoverWithTiles(int32_t x, int32_t y, int32_t width, 
 
 // --- TTextureTile
 
-void TTextureTile::Show(TRef<TBitmap> picture, const TTilePlacement& placement) {
-  fPicture = std::move(picture);
+void TTextureTile::Show(TRef<TTileBitmap> view, const TTilePlacement& placement) {
+  fView = std::move(view);
   fPlacement = placement;
   Invalidate();
 }
 
+void TTextureTile::SetPremultiplied(bool premultiplied) {
+  if (premultiplied == fPremultiplied) return;
+  fPremultiplied = premultiplied;
+  Invalidate();
+}
+
 bool TTextureTile::FillContents(T3DTexture& texture) {
-  if (!fPicture) return false;
+  if (!fView) return false;
   TRef<T3DSurface> level = texture.GetLevel(0);
   TSurfaceLock lock = level ? level->Lock({}, false) : TSurfaceLock{};
   if (!lock.IsValid()) return false;
-  int32_t lastX = fPicture->Width() - 1, lastY = fPicture->Height() - 1;
-  std::vector<uint32_t> row(static_cast<size_t>(lock.Rect.Width()));
+  int32_t width = lock.Rect.Width();
+  std::vector<uint32_t> row(static_cast<size_t>(width));
   for (int32_t j = 0; j < lock.Rect.Height(); ++j) {
-    int32_t py = std::clamp(fPlacement.Y + j, 0, lastY);
-    for (int32_t i = 0; i < lock.Rect.Width(); ++i)
-      row[static_cast<size_t>(i)] = fPicture->Pixel(std::clamp(fPlacement.X + i, 0, lastX), py);
-    ArgbRowToSurface(lock.Format, row.data(), lock.Rect.Width(), lock.Row(j));
+    fView->ReadRow(fPlacement.X, fPlacement.Y + j, width, row.data());
+    if (fPremultiplied)
+      for (uint32_t& texel : row) texel = PremultiplyColour(texel);
+    ArgbRowToSurface(lock.Format, row.data(), width, lock.Row(j));
   }
   return level->Unlock(lock);
 }
@@ -76,63 +84,88 @@ bool TTextureTile::FillContents(T3DTexture& texture) {
 // --- TTileManager
 
 TRef<TTextureTile> TTileManager::Take() {
+  T3DScreen* screen = fOwner.Screen();
+  if (!screen) {
+    fFree.clear();  // orphaned with their screen: no use to anyone
+    return nullptr;
+  }
   if (!fFree.empty()) {
     TRef<TTextureTile> tile = std::move(fFree.back());
     fFree.pop_back();
     return tile;
   }
   auto tile = MakeRef<TTextureTile>(fSize);
-  fScreen.Register(*tile);
+  screen->Register(*tile);
   ++fMade;
   return tile;
 }
 
-void TTileManager::GiveBack(TRef<TTextureTile> tile) { fFree.push_back(std::move(tile)); }
+void TTileManager::GiveBack(TRef<TTextureTile> tile) {
+  if (!fOwner.Screen()) return;
+  tile->Show(nullptr, {});  // the picture need not stay for a free tile
+  tile->SetPremultiplied(false);
+  fFree.push_back(std::move(tile));
+}
 
-TTextureManager6::TTextureManager6(T3DScreen& screen) {
+namespace {
+std::atomic<uint64_t> gManagerSerials{0};
+}  // namespace
+
+TTextureManager6::TTextureManager6(T3DScreen& screen) : fSerial(++gManagerSerials) {
   for (const TPixelSize& size : kTileSizes)
-    fPools.push_back(std::make_unique<TTileManager>(screen, size));
+    fPools.push_back(std::make_unique<TTileManager>(*this, size));
+  screen.Register(*this);
 }
 
 // --- TMultiTexture6
 
-TMultiTexture6::TMultiTexture6(TTextureManager6& manager, TRef<TBitmap> picture)
-    : fManager(manager), fPicture(std::move(picture)) {
-  for (const TTilePlacement& placement :
-       CoverWithTiles(0, 0, fPicture->Width(), fPicture->Height())) {
-    TRef<TTextureTile> tile = fManager.Pool(placement.Pool).Take();
-    tile->Show(fPicture, placement);
+TMultiTexture6::TMultiTexture6(TRef<TTextureManager6> manager, TRef<TBitmap> picture,
+                               const TSheetLayout* sheet)
+    : fManager(std::move(manager)), fView(MakeRef<TTileBitmap>(std::move(picture), sheet)) {
+  for (const TTilePlacement& placement : CoverWithTiles(0, 0, fView->Width(), fView->Height())) {
+    TRef<TTextureTile> tile = fManager->Pool(placement.Pool).Take();
+    if (!tile) {
+      fTiles.clear();  // the screen has gone: a part of the picture is no use
+      break;
+    }
+    tile->Show(fView, placement);
     fTiles.push_back(std::move(tile));
   }
 }
 
 TMultiTexture6::~TMultiTexture6() {
-  for (auto& tile : fTiles) fManager.Pool(tile->Placement().Pool).GiveBack(std::move(tile));
+  for (auto& tile : fTiles) fManager->Pool(tile->Placement().Pool).GiveBack(std::move(tile));
 }
 
-bool TMultiTexture6::Draw(T3DScreen& screen, const TRectF& source,
-                          const std::array<TPointF, 4>& quad) {
+void TMultiTexture6::SetPremultiplied(bool premultiplied) {
+  fPremultiplied = premultiplied;
+  for (auto& tile : fTiles) tile->SetPremultiplied(premultiplied);
+}
+
+bool TMultiTexture6::Draw(T3DScreen& screen, const TRectF& source, const std::array<TVec3, 4>& quad,
+                          uint8_t edgeFlags) {
   T3DRenderer* renderer = screen.Renderer();
-  if (!renderer || source.IsEmpty()) return false;
-  // A picture point's place on the quad: bilinear over the source rectangle.
+  if (!renderer || source.IsEmpty() || fTiles.empty()) return false;
+  TRectF view = fView->ToView(source);
+  // A view point's place on the quad: bilinear over the rectangle, which for
+  // a quad that is a parallelogram in 3D is exact under perspective too.
   auto place = [&](float px, float py) {
-    float s = (px - source.Left) / source.Width(), t = (py - source.Top) / source.Height();
-    TPointF top{quad[0].X + (quad[1].X - quad[0].X) * s, quad[0].Y + (quad[1].Y - quad[0].Y) * s};
-    TPointF bottom{quad[3].X + (quad[2].X - quad[3].X) * s,
-                   quad[3].Y + (quad[2].Y - quad[3].Y) * s};
-    return TPointF{top.X + (bottom.X - top.X) * t, top.Y + (bottom.Y - top.Y) * t};
+    float s = (px - view.Left) / view.Width(), t = (py - view.Top) / view.Height();
+    TVec3 top = quad[0] + (quad[1] - quad[0]) * s;
+    TVec3 bottom = quad[3] + (quad[2] - quad[3]) * s;
+    return top + (bottom - top) * t;
   };
   uint32_t colour = (static_cast<uint32_t>(Opacity) << 24) | (TextColour & 0xFFFFFF);
   bool ok = true;
   for (auto& tile : fTiles) {
     const TTilePlacement& p = tile->Placement();
     TPixelRect inner = p.Inner();
-    TRectF part{std::max(source.Left, static_cast<float>(inner.Left)),
-                std::max(source.Top, static_cast<float>(inner.Top)),
-                std::min(source.Right, static_cast<float>(inner.Right)),
-                std::min(source.Bottom, static_cast<float>(inner.Bottom))};
+    TRectF part{std::max(view.Left, static_cast<float>(inner.Left)),
+                std::max(view.Top, static_cast<float>(inner.Top)),
+                std::min(view.Right, static_cast<float>(inner.Right)),
+                std::min(view.Bottom, static_cast<float>(inner.Bottom))};
     if (part.IsEmpty()) continue;
-    T3DTexture* texture = tile->GetTexture(*renderer);
+    T3DTexture* texture = tile->Screen() == &screen ? tile->GetTexture(*renderer) : nullptr;
     if (!texture) {
       ok = false;
       continue;
@@ -141,8 +174,8 @@ bool TMultiTexture6::Draw(T3DScreen& screen, const TRectF& source,
     TPixelSize size = tile->GetSize();
     auto corner = [&](float px, float py) {
       TScreenVertex v;
-      TPointF at = place(px, py);
-      v.X = at.X, v.Y = at.Y, v.Colour = colour;
+      TVec3 at = place(px, py);
+      v.X = at.X, v.Y = at.Y, v.Z = at.Z, v.Colour = colour;
       v.Tex[0] = {(px - static_cast<float>(p.X)) / static_cast<float>(size.Width),
                   (py - static_cast<float>(p.Y)) / static_cast<float>(size.Height)};
       return v;
@@ -150,8 +183,15 @@ bool TMultiTexture6::Draw(T3DScreen& screen, const TRectF& source,
     const TScreenVertex corners[4] = {corner(part.Left, part.Top), corner(part.Right, part.Top),
                                       corner(part.Right, part.Bottom),
                                       corner(part.Left, part.Bottom)};
-    const TBatchTexture textures[] = {{texture, Premultiplied, HasAlpha(fPicture->Format())}};
-    ok = screen.DrawQuad(corners, textures) && ok;
+    // Only the rectangle's own edges fade; where tiles meet they stay hard.
+    uint8_t flags = 0;
+    if (part.Left == view.Left) flags |= edgeFlags & kEdgeLeft;
+    if (part.Top == view.Top) flags |= edgeFlags & kEdgeTop;
+    if (part.Right == view.Right) flags |= edgeFlags & kEdgeRight;
+    if (part.Bottom == view.Bottom) flags |= edgeFlags & kEdgeBottom;
+    const TBatchTexture textures[] = {
+        {texture, fPremultiplied, HasAlpha(fView->Picture().Format())}};
+    ok = DrawEdgeAntialiasedQuad(screen, corners, textures, flags) && ok;
   }
   return ok;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "image/bitmap.h"
 #include "model/geometry.h"
 #include "render/device/device_resource.h"
+#include "render/device/edge_quads.h"
 #include "render/device/vertex_batcher.h"
+#include "render/textures/tile_bitmap.h"
 
 namespace viv {
 
@@ -49,78 +52,109 @@ struct TTilePlacement {
 // neighbours overlap by their aprons.
 std::vector<TTilePlacement> CoverWithTiles(int32_t x, int32_t y, int32_t width, int32_t height);
 
-// A tile's texture, filled from its picture: texels outside the picture
+// A tile's texture, filled from its picture's view: texels outside the view
 // repeat its edge, so bilinear filtering shows no seam.
 class TTextureTile : public TCustomTexture {
  public:
   explicit TTextureTile(TPixelSize size) : TCustomTexture(size, TSurfaceFormat::Argb32) {}
-  void Show(TRef<TBitmap> picture, const TTilePlacement& placement);
+  // Shows a place of a view (none: shows nothing and keeps no picture).
+  void Show(TRef<TTileBitmap> view, const TTilePlacement& placement);
   const TTilePlacement& Placement() const { return fPlacement; }
+  // Texels with their colour multiplied by their alpha (the pictures are
+  // straight alpha); a change fills the tile again.
+  void SetPremultiplied(bool premultiplied);
+  bool IsPremultiplied() const { return fPremultiplied; }
 
  protected:
   bool FillContents(T3DTexture& texture) override;
 
  private:
-  TRef<TBitmap> fPicture;
+  TRef<TTileBitmap> fView;
   TTilePlacement fPlacement;
+  bool fPremultiplied = false;
 };
+
+class TTextureManager6;
 
 // The tiles of one size, with the free ones kept for the next picture.
 class TTileManager {
  public:
-  TTileManager(T3DScreen& screen, TPixelSize size) : fScreen(screen), fSize(size) {}
+  TTileManager(TTextureManager6& owner, TPixelSize size) : fOwner(owner), fSize(size) {}
   TTileManager(const TTileManager&) = delete;
   TTileManager& operator=(const TTileManager&) = delete;
 
   TPixelSize Size() const { return fSize; }
+  // A tile registered with the manager's screen; none once that has gone.
   TRef<TTextureTile> Take();
   void GiveBack(TRef<TTextureTile> tile);
   size_t FreeCount() const { return fFree.size(); }
   size_t MadeCount() const { return fMade; }
 
  private:
-  T3DScreen& fScreen;
+  TTextureManager6& fOwner;
   TPixelSize fSize;
   std::vector<TRef<TTextureTile>> fFree;
   size_t fMade = 0;
 };
 
-// The nine pools of a drawer.
-class TTextureManager6 {
+// The nine pools of a drawer. Texture sets hold on to it, so their tiles go
+// back to a live manager even when the set outlives the drawer. It is a
+// resource of its screen only to learn when the screen goes first: from then
+// on it makes no tiles.
+class TTextureManager6 : public TDeviceResource {
  public:
   explicit TTextureManager6(T3DScreen& screen);
   TTileManager& Pool(size_t index) { return *fPools[index]; }
   size_t PoolCount() const { return fPools.size(); }
+  // Unique in the process, unlike an address, which a later manager may get.
+  uint64_t Serial() const { return fSerial; }
+  void DropBackend() override {}  // the tiles are resources of their own
 
  private:
   std::vector<std::unique_ptr<TTileManager>> fPools;
+  const uint64_t fSerial;
 };
 
-// The tiles that together hold one picture; they go back to their pools
-// with it.
+// The tiles that together hold one picture, or a sprite sheet with every
+// cell's own apron; they go back to their pools with it.
 class TMultiTexture6 : public TRefObject {
  public:
-  TMultiTexture6(TTextureManager6& manager, TRef<TBitmap> picture);
+  // sheet: none for a plain picture. Without tiles when the manager's
+  // screen has gone.
+  TMultiTexture6(TRef<TTextureManager6> manager, TRef<TBitmap> picture,
+                 const TSheetLayout* sheet = nullptr);
   ~TMultiTexture6() override;
 
   const std::vector<TRef<TTextureTile>>& Tiles() const { return fTiles; }
-  int32_t Width() const { return fPicture->Width(); }
-  int32_t Height() const { return fPicture->Height(); }
+  const TTileBitmap& View() const { return *fView; }
+  TTextureManager6& Manager() const { return *fManager; }
+  // The picture's (the whole sheet's) size.
+  int32_t Width() const { return fView->Picture().Width(); }
+  int32_t Height() const { return fView->Picture().Height(); }
 
   uint8_t Opacity = 255;
-  bool Premultiplied = false;
   uint32_t TextColour = 0xFFFFFF;  // the vertex colour's red, green and blue
+  // Tiles filled with premultiplied colours, drawn as such; a change fills
+  // them again.
+  void SetPremultiplied(bool premultiplied);
+  bool Premultiplied() const { return fPremultiplied; }
 
-  // Draws the source rectangle of the picture (picture pixels) onto the quad
-  // of four screen corners (top left, top right, bottom right, bottom left):
-  // each tile draws the part of the rectangle inside its inner area, at the
-  // matching place of the quad. Tiles outside the rectangle are skipped.
-  bool Draw(T3DScreen& screen, const TRectF& source, const std::array<TPointF, 4>& quad);
+  // Draws the source rectangle of the picture (picture pixels; for a sheet,
+  // within one cell) onto the quad of four corners (top left, top right,
+  // bottom right, bottom left; target pixels with depth, as DrawQuad takes
+  // them): each tile draws the part of the rectangle inside its inner area,
+  // at the matching place of the quad. Tiles outside the rectangle are
+  // skipped. edgeFlags (kEdgeLeft and the others) fade the rectangle's
+  // edges; tile edges inside it stay hard. False when a tile could not be
+  // drawn, among them tiles of another screen than this one.
+  bool Draw(T3DScreen& screen, const TRectF& source, const std::array<TVec3, 4>& quad,
+            uint8_t edgeFlags = 0);
 
  private:
-  TTextureManager6& fManager;
-  TRef<TBitmap> fPicture;
+  TRef<TTextureManager6> fManager;
+  TRef<TTileBitmap> fView;
   std::vector<TRef<TTextureTile>> fTiles;
+  bool fPremultiplied = false;
 };
 
 }  // namespace viv
