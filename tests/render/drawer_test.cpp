@@ -148,7 +148,7 @@ TRef<TBitmapStore> PatternPicture(int32_t width, int32_t height) {
 }
 
 TEST_F(DrawerTest, PicturesOneToOneAndThroughTheIdentityGrading) {
-  Open(64, 40);
+  Open(96, 40);
   TRef<TBitmapStore> picture = PatternPicture(30, 40);
   auto identityGrid = MakeRef<TColorLookupTexture>(TColorLookupTexture::TKind::Grid,
                                                    std::vector<uint32_t>{}, TFilterChain{});
@@ -160,31 +160,23 @@ TEST_F(DrawerTest, PicturesOneToOneAndThroughTheIdentityGrading) {
     drawer.Clear(0xFF000000, false);
     TImageDrawParams params;
     params.Opacity = 100;
-    params.Filtering = TDrawFiltering::Nearest;
     drawer.DrawImage(*picture, {0, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 40});
     params.Grading = TColourGrading::Grid;
     params.Lower = identityGrid, params.Upper = identityGrid, params.ColourFraction = 0.5f;
-    drawer.DrawImage(*picture, {32, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {15, 20});
+    drawer.DrawImage(*picture, {32, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 40});
     params.Grading = TColourGrading::Curves;
     params.Lower = identityCurve, params.Upper = identityCurve;
-    drawer.DrawImage(*picture, {48, 20, 0}, params, {0, 1, 0}, {1, 0, 0}, {15, 20});
+    drawer.DrawImage(*picture, {64, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 40});
   });
   ASSERT_TRUE(frame);
   TRef<TBitmap> source = picture->GetMipLevel(0, TPixelFormat::Argb32);
   int plain = 0, grid = 0, curve = 0;
   for (int32_t y = 0; y < 40; ++y)
-    for (int32_t x = 0; x < 30; ++x)
-      plain = std::max(plain, ChannelDistance(frame->Pixel(x, y), source->Pixel(x, y)));
-  // Half size, nearest: pixel (x, y) shows source pixel (2x, 2y) or its neighbour.
-  for (int32_t y = 0; y < 20; ++y)
-    for (int32_t x = 0; x < 15; ++x) {
-      uint32_t want = source->Pixel(2 * x, 2 * y);
-      grid = std::max(grid, std::min(ChannelDistance(frame->Pixel(32 + x, y), want),
-                                     ChannelDistance(frame->Pixel(32 + x, y),
-                                                     source->Pixel(2 * x + 1, 2 * y + 1))));
-      curve = std::max(curve, std::min(ChannelDistance(frame->Pixel(48 + x, 20 + y), want),
-                                       ChannelDistance(frame->Pixel(48 + x, 20 + y),
-                                                       source->Pixel(2 * x + 1, 2 * y + 1))));
+    for (int32_t x = 0; x < 30; ++x) {
+      uint32_t want = source->Pixel(x, y);
+      plain = std::max(plain, ChannelDistance(frame->Pixel(x, y), want));
+      grid = std::max(grid, ChannelDistance(frame->Pixel(32 + x, y), want));
+      curve = std::max(curve, ChannelDistance(frame->Pixel(64 + x, y), want));
     }
   EXPECT_EQ(plain, 0);
   // The grid's levels are 8n + n / 4, which strays from the identity by up to 2.
@@ -396,7 +388,8 @@ TEST_F(DrawerTest, ALostDeviceRedrawsTheSameFrame) {
 
 // A 24-bit BMP of four quadrants: red, green above; blue, white below.
 std::string QuadrantBmp(int32_t side) {
-  test::TBmpLayout layout{side, -side, 24};
+  test::TBmpLayout layout;
+  layout.Width = side, layout.Height = -side, layout.Bits = 24;
   int32_t stride = (side * 3 + 3) / 4 * 4;
   layout.Pixels.assign(static_cast<size_t>(stride) * side, '\0');
   for (int32_t y = 0; y < side; ++y)
@@ -443,7 +436,7 @@ TEST_F(SlideDrawerTest, PictureBackgroundsTileFromTheSlideCentre) {
   const TProbe kProbes[] = {
       {75, 33, 0xFFFF0000}, {117, 33, 0xFF00FF00}, {75, 75, 0xFF0000FF}, {117, 75, 0xFFFFFFFF},
       // The tile to the left ends with its right half, the one above with its bottom half.
-      {66, 33, 0xFF00FF00}, {75, 24, 0xFF0000FF}, {12, 33, 0xFFFF0000},
+      {66, 33, 0xFF00FF00}, {75, 24, 0xFF0000FF}, {20, 33, 0xFFFF0000}, {12, 33, 0xFF00FF00},
   };
   for (const TProbe& probe : kProbes) {
     SCOPED_TRACE(std::to_string(probe.X) + ", " + std::to_string(probe.Y));

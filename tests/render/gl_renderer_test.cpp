@@ -58,7 +58,8 @@ TEST(GLRenderer, ClearsTheTargetOrRectangles) {
 
 TEST(GLRenderer, BlendModes) {
   // Colours over a known background, one channel at a time:
-  //   source alpha a: out = s a + d (1 - a), alpha too;
+  //   source alpha a: out = s a + d (1 - a), alpha a + d (1 - a) (coverage,
+  //                   so off-screen targets hold premultiplied colours);
   //   premultiplied:  out = s + d (1 - a);
   //   maximum:        out = max(s, d).
   struct TCase {
@@ -69,8 +70,9 @@ TEST(GLRenderer, BlendModes) {
   };
   const TCase kCases[] = {
       // a = 128/255: red 255; green and blue 255 x 127/255 = 127; alpha
-      // 128 x 128/255 + 255 x 127/255 = 191.25.
-      {"alpha", kWhite, 0x80FF0000, TBlendMode::Untextured, 0xBFFF7F7F},
+      // 128 + 255 x 127/255 = 255. Over transparent black alpha stays 128.
+      {"alpha", kWhite, 0x80FF0000, TBlendMode::Untextured, 0xFFFF7F7F},
+      {"alpha over nothing", 0, 0x80FF0000, TBlendMode::Untextured, 0x80800000},
       {"opaque colour", 0xFF000000, 0xFF204060, TBlendMode::Untextured, 0xFF204060},
       // Red 128 + 255 x 127/255 = 255; green 0 + 127; alpha 128 + 127.
       {"premultiplied", kWhite, 0x80800000, TBlendMode::Premultiplied, 0xFFFF7F7F},

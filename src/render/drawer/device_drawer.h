@@ -40,10 +40,10 @@ enum class TColourGrading : uint8_t { None = 0, Grid = 1, Curves = 2 };
 struct TImageDrawParams {
   bool Antialiased = false;  // edges ramped (never for animated pictures)
   float Opacity = 0;         // percent
-  TDrawFiltering Filtering = TDrawFiltering::Nearest;
+  TDrawFiltering Filtering = TDrawFiltering::Default;
   TRectF Source;  // picture pixels; empty: the whole picture
   bool Premultiplied = false;
-  uint32_t TextColour = 0;  // 0xRRGGBB: the vertex colour of text pictures
+  uint32_t TextColour = 0xFFFFFF;  // 0xRRGGBB: the vertex colour (text pictures: their colour)
   int32_t MipLevel = 0;     // the picture is used at 1 / 2^level of its size
   float LodBias = 0;
   bool Animated = false;
