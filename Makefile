@@ -3,7 +3,7 @@ JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build test test-asan bench fuzz demo clean
+.PHONY: all deps build test test-asan test-tsan bench fuzz demo clean
 
 all: build
 
@@ -26,6 +26,15 @@ test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+build-tsan/build.ninja:
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIV_TSAN=ON
+
+# Only the suites labelled "threads" start threads of ours.
+test-tsan: deps build-tsan/build.ninja
+	cmake --build build-tsan -j $(JOBS) --target viv_thread_suites
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan -L threads --no-tests=error --output-on-failure -j $(JOBS)
 
 build-bench/build.ninja:
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIV_BENCH=ON -DVIV_TESTS=OFF
@@ -54,4 +63,4 @@ demo: build
 	build/apps/vivtool/vivtool list out/first-show.vxshow
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz out
+	rm -rf build build-asan build-tsan build-bench build-fuzz out
