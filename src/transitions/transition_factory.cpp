@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "transitions/masks/alpha_filter.h"
+#include "transitions/masks/moving_slides.h"
+#include "transitions/masks/random_filter.h"
 #include "transitions/masks/shape_masks.h"
 
 namespace viv {
@@ -40,6 +42,16 @@ const TEntry kFilters[] = {
     {"TVLines", &Shape<TVLines>},
     {"TDiagLines", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return TDiagLines::FromGroup(Whole(d, "group"), Whole(d, "kind"));
+     }},
+    {"TRandomFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TRandomFilter>(Whole(d, "cols", 1), static_cast<uint32_t>(Whole(d, "seed")),
+                                     Whole(d, "rows", 1), Whole(d, "appearance"));
+     }},
+    {"TSlideFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TSlideFilter>(Whole(d, "direction", 1));
+     }},
+    {"TPushFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TPushFilter>(Whole(d, "direction", 1));
      }},
 };
 

@@ -32,7 +32,7 @@ bool TDrawFilter::DrawSlide(TSlideEffecter& effecter, TRenderTargetTexture& slid
   T3DRenderer* renderer = effecter.Screen().Renderer();
   T3DTexture* texture = renderer ? slide.GetTexture(*renderer) : nullptr;
   if (!texture) return false;
-  TTileTarget target(effecter.Screen(), *texture, fArea);
+  TTileTarget target(effecter.Screen(), *texture, fArea, fTileSize);
   return Draw(target, second);
 }
 

@@ -27,6 +27,8 @@ class TDrawFilter : public TTransitionFilter {
   double Time() const { return fTime; }
   bool Initialised() const { return fInitialised; }
   void SetReversed(bool reversed) { fReverse = reversed; }
+  // The largest tile of the slides drawn through the filter (pixels a side).
+  void SetTileSize(int32_t size) { fTileSize = size; }
 
   bool Reversed() const override { return fReverse; }
   double Progress() const override { return fTime * fInverse; }
@@ -54,6 +56,7 @@ class TDrawFilter : public TTransitionFilter {
  private:
   double fSmoothing = 0;
   bool fInitialised = false;
+  int32_t fTileSize = TTileTarget::kTileSize;
 };
 
 }  // namespace viv
