@@ -3,6 +3,9 @@
 #include <functional>
 #include <string_view>
 
+#include "transitions/geometric/page_curl.h"
+#include "transitions/geometric/sweeps.h"
+#include "transitions/geometric/turns.h"
 #include "transitions/masks/alpha_filter.h"
 #include "transitions/masks/moving_slides.h"
 #include "transitions/masks/random_filter.h"
@@ -19,6 +22,11 @@ int Whole(const TFilterDescription& d, std::string_view name, double otherwise =
   // Parameters come from the show: anything beyond an int is nonsense.
   if (!(value > -1e9 && value < 1e9)) return 0;
   return static_cast<int>(value);
+}
+
+uint32_t Colour(const TFilterDescription& d, std::string_view name) {
+  double value = d.Param(name);
+  return value >= 0 && value <= 0xFFFFFFFFu ? static_cast<uint32_t>(value) : 0;
 }
 
 template <class TShape>
@@ -52,6 +60,26 @@ const TEntry kFilters[] = {
      }},
     {"TPushFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TPushFilter>(Whole(d, "direction", 1));
+     }},
+    {"TClockEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TClockEffect>(d.Param("x", 0.5), d.Param("y", 0.5), On(d, "reverse"));
+     }},
+    {"TBroomEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TBroomEffect>(Whole(d, "kind", 1), d.Param("reach"));
+     }},
+    {"TOverturnEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TOverturnEffect>(Whole(d, "direction", 1), On(d, "nonlinear_speed"),
+                                       On(d, "spin_center"), d.Param("3dvolume", 0.5));
+     }},
+    {"TTwoSlidesEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TTwoSlidesEffect>(Whole(d, "direction", 1), d.Param("angle", 60),
+                                        d.Param("distance", 1), d.Param("depth", 4));
+     }},
+    {"TRollEffect2", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       return MakeRef<TRollEffect2>(Whole(d, "kind", 1), Whole(d, "second", 14), d.Param("radius"),
+                                    On(d, "pipe"), On(d, "use_color"),
+                                    Colour(d, "color"),
+                                    On(d, "use_volume"), d.Param("3dvolume", 0.125));
      }},
 };
 

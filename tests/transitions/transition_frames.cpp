@@ -1,5 +1,6 @@
 #include "transition_frames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -66,6 +67,13 @@ void TransitionFrames::Keep(const TBitmap& frame, const std::string& name) {
   const char* folder = std::getenv("VIV_TRANSITION_FRAMES");
   if (!folder || !*folder) return;
   std::ofstream(std::string(folder) + "/" + name + ".png", std::ios::binary) << EncodePng(frame);
+}
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+  return worst;
 }
 
 }  // namespace viv::test

@@ -54,4 +54,7 @@ class TransitionFrames : public ::testing::Test {
   TRef<TDrawItem> fOld, fNew;
 };
 
+// The largest channel difference of two colours.
+int ChannelDistance(uint32_t a, uint32_t b);
+
 }  // namespace viv::test

@@ -11,6 +11,20 @@ TTileVertex Lerp(const TTileVertex& a, const TTileVertex& b, float t) {
   return r;
 }
 
+TPolygon ClipHalfPlane(const TPolygon& polygon, float a, float b, float c) {
+  TPolygon out;
+  auto side = [&](const TTileVertex& v) { return a * v.U + b * v.V + c; };
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const TTileVertex& p = polygon[i];
+    const TTileVertex& q = polygon[(i + 1) % polygon.size()];
+    float sp = side(p), sq = side(q);
+    if (sp >= 0) out.push_back(p);
+    if ((sp >= 0) != (sq >= 0)) out.push_back(Lerp(p, q, sp / (sp - sq)));
+  }
+  if (out.size() < 3) out.clear();
+  return out;
+}
+
 T2DSeparator::T2DSeparator(TAxis axis, std::span<const float> cuts) : fAxis(axis) {
   fCuts.reserve(cuts.size() + 2);
   fCuts.push_back(kLowest);

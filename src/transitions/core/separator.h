@@ -28,6 +28,10 @@ TTileVertex Lerp(const TTileVertex& a, const TTileVertex& b, float t);
 
 using TPolygon = std::vector<TTileVertex>;
 
+// The part of a convex polygon where a × U + b × V + c ≥ 0 (empty when
+// fewer than three vertices remain).
+TPolygon ClipHalfPlane(const TPolygon& polygon, float a, float b, float c);
+
 class T2DSeparator {
  public:
   enum class TAxis { U, V };
