@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
+#include "transitions/geometric/page_curl.h"
+#include "transitions/geometric/sweeps.h"
+#include "transitions/geometric/turns.h"
 #include "transitions/masks/alpha_filter.h"
+#include "transitions/masks/moving_slides.h"
+#include "transitions/masks/random_filter.h"
 #include "transitions/masks/shape_masks.h"
 
 namespace viv {
@@ -82,6 +90,83 @@ TEST(TransitionFactory, LineDirectionsPickTheirMasks) {
       CreateTransitionFilter(*Effect(TEffectType::Gates, first), {0, 0, 200, 100}, 0, 1000);
   ASSERT_TRUE(dynamic_cast<THLines*>(strips.Get()));
   EXPECT_TRUE(strips->Reversed());
+}
+
+TEST(TransitionFactory, HourHandIsAClockOrABroom) {
+  // Two action flags, then nine directions; direction 4 is the clock.
+  std::vector<bool> clock(11, false);
+  clock[1] = true;
+  clock[2 + 4] = true;
+  TRef<TDrawFilter> filter =
+      CreateTransitionFilter(*Effect(TEffectType::HourHand, clock, {}, {0}), {0, 0, 400, 200}, 0, 1000);
+  auto* hand = dynamic_cast<TClockEffect*>(filter.Get());
+  ASSERT_TRUE(hand);
+  EXPECT_TRUE(hand->Mirrored());
+  EXPECT_FALSE(hand->Reversed());  // the drawing order stays
+  // Direction 0 with action flag 1: the broom from the left-top corner,
+  // backwards (kind 16), its pivot (400 + 200) / 2 × 0.5 = 150 beyond the corner.
+  std::vector<bool> broomFlags(11, false);
+  broomFlags[1] = true;
+  broomFlags[2] = true;
+  filter = CreateTransitionFilter(*Effect(TEffectType::HourHand, broomFlags, {}, {0.5}),
+                                  {0, 0, 400, 200}, 0, 1000);
+  auto* broom = dynamic_cast<TBroomEffect*>(filter.Get());
+  ASSERT_TRUE(broom);
+  EXPECT_EQ(broom->Side(), TBroomEffect::UpLeft);
+  EXPECT_TRUE(broom->Backwards());
+  EXPECT_NEAR(broom->PivotX(), -150 / std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(broom->PivotY(), -150 / std::sqrt(2.0), 1e-9);
+}
+
+TEST(TransitionFactory, MovingAndThreeDimensionalEffects) {
+  std::vector<bool> way(4, false);
+  way[0] = true;  // the first set flag gives kind 2
+  auto push = CreateTransitionFilter(*Effect(TEffectType::Push, way), {0, 0, 400, 200}, 0, 1000);
+  ASSERT_TRUE(dynamic_cast<TPushFilter*>(push.Get()));
+  EXPECT_EQ(dynamic_cast<TPushFilter*>(push.Get())->Direction(), 2);
+  auto slide = CreateTransitionFilter(*Effect(TEffectType::Slide, way), {0, 0, 400, 200}, 0, 1000);
+  EXPECT_EQ(slide->Kind(), TTransitionFilter::TKind::Plain);
+  std::vector<bool> flip{false, false, true, false, false, true};
+  auto turn = CreateTransitionFilter(*Effect(TEffectType::Flip, flip, {}, {0.5}), {0, 0, 400, 200},
+                                     0, 1000);
+  ASSERT_TRUE(dynamic_cast<TOverturnEffect*>(turn.Get()));
+  EXPECT_EQ(turn->Kind(), TTransitionFilter::TKind::Overturn);
+  auto swap = CreateTransitionFilter(*Effect(TEffectType::Swap, way, {}, {4, 1, 60}),
+                                     {0, 0, 400, 200}, 0, 1000);
+  ASSERT_TRUE(dynamic_cast<TTwoSlidesEffect*>(swap.Get()));
+  EXPECT_EQ(swap->Kind(), TTransitionFilter::TKind::TwoSlides);
+  auto mosaic = CreateTransitionFilter(*Effect(TEffectType::Mosaic, {true}, {4, 3, 250, 77}),
+                                       {0, 0, 400, 200}, 0, 1000);
+  auto* tiles = dynamic_cast<TRandomFilter*>(mosaic.Get());
+  ASSERT_TRUE(tiles);
+  EXPECT_EQ(tiles->Columns(), 4);
+  EXPECT_EQ(tiles->Rows(), 3);
+  EXPECT_EQ(tiles->Spread(), 100000);  // an appearance of 100 or more counts as 1000
+}
+
+TEST(TransitionFactory, CurlsTakeTheirRadiusAndDirection) {
+  // Action 0; direction 4 (stored reversed, position 3 of the block) rolls
+  // parallel to an edge with kind 1; the radius is trunc(400 × 0.1).
+  std::vector<bool> flags(12, false);
+  flags[0] = true;
+  flags[2 + 4] = true;
+  auto filter = CreateTransitionFilter(*Effect(TEffectType::Curling, flags, {1, 0}, {0.1, 0.125}),
+                                       {0, 0, 400, 200}, 0, 1000);
+  auto* curl = dynamic_cast<TRollEffect2*>(filter.Get());
+  ASSERT_TRUE(curl);
+  EXPECT_EQ(curl->RollDirection(), 1);
+  EXPECT_FALSE(curl->Unrolls());
+  EXPECT_TRUE(curl->Reversed());  // the old slide is the one drawn through it
+  ASSERT_TRUE(curl->Roller());
+  EXPECT_DOUBLE_EQ(curl->Roller()->Radius(), 40);
+  EXPECT_DOUBLE_EQ(curl->Roller()->Turn(), std::numbers::pi * 2);  // "pipe" 1
+  EXPECT_EQ(curl->Roller()->Segments(), 4);                         // 40 / 10
+  // Radius 0 makes the smallest cylinder, 2 pixels.
+  auto thin = CreateTransitionFilter(*Effect(TEffectType::Curling, flags, {0, 0}, {0, 0.125}),
+                                     {0, 0, 400, 200}, 0, 1000);
+  ASSERT_TRUE(dynamic_cast<TRollEffect2*>(thin.Get()));
+  EXPECT_DOUBLE_EQ(dynamic_cast<TRollEffect2*>(thin.Get())->Roller()->Radius(), 2);
+  EXPECT_DOUBLE_EQ(dynamic_cast<TRollEffect2*>(thin.Get())->Roller()->Turn(), std::numbers::pi);
 }
 
 TEST(TransitionFactory, NothingSelectedMakesNoFilter) {

@@ -14,6 +14,7 @@ class TClockEffect : public TDrawFilter {
   bool Draw(TTileTarget& target, bool second) override;
   // The soft edge's width as a turn of the hand (radians).
   double EdgeAngle() const { return fEdgeAngle; }
+  bool Mirrored() const { return fMirror; }
 
  protected:
   void Setup() override;
