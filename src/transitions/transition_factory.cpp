@@ -10,6 +10,7 @@
 #include "transitions/masks/moving_slides.h"
 #include "transitions/masks/random_filter.h"
 #include "transitions/masks/shape_masks.h"
+#include "transitions/real_slide_filter.h"
 
 namespace viv {
 namespace {
@@ -80,6 +81,10 @@ const TEntry kFilters[] = {
                                     On(d, "pipe"), On(d, "use_color"),
                                     Colour(d, "color"),
                                     On(d, "use_volume"), d.Param("3dvolume", 0.125));
+     }},
+    {"TRealSlideFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+       if (!d.Section) return MakeRef<TAlphaFilter>();
+       return MakeRef<TRealSlideFilter>(d.Section);
      }},
 };
 

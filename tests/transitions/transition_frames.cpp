@@ -43,18 +43,26 @@ TRef<TBitmap> TransitionFrames::Draw(TDrawFilter& filter, double progress) {
   root->Filter = TRef<TTransitionFilter>(&filter);
   class TFrame : public TDrawItem {
    public:
-    explicit TFrame(TRootItem& root) : fRoot(root) {}
+    TFrame(TRootItem& root, float scale, int32_t width, int32_t height)
+        : fRoot(root), fScale(scale), fWidth(width), fHeight(height) {}
     bool IsChanged() const override { return true; }
     void Draw(TObjectDrawer& drawer) override {
-      dynamic_cast<TDeviceDrawer&>(drawer).Clear(0xFF000000, false);
+      auto& device = dynamic_cast<TDeviceDrawer&>(drawer);
+      if (fScale > 0) {
+        float w = static_cast<float>(fWidth) * fScale, h = static_cast<float>(fHeight) * fScale;
+        device.SetLogicalView({0, 0, w, h}, {w, h}, false, {1 / fScale, 1 / fScale, 1 / fScale});
+      }
+      device.Clear(0xFF000000, false);
       drawer.DrawItem(fRoot);
     }
     void FrameDone(TObjectDrawer&) override {}
 
    private:
     TRootItem& fRoot;
+    float fScale;
+    int32_t fWidth, fHeight;
   };
-  auto frame = MakeRef<TFrame>(*root);
+  auto frame = MakeRef<TFrame>(*root, fLogicalScale, fWidth, fHeight);
   EXPECT_TRUE(fDrawer->DrawItem(*frame));
   return fDrawer->CaptureBitmap();
 }

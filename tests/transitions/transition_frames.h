@@ -49,6 +49,8 @@ class TransitionFrames : public ::testing::Test {
 
   int32_t fWidth = 0, fHeight = 0;
   double fEdge = 0;
+  // Positive: the frame shows a logical view this many times the target's size.
+  float fLogicalScale = 0;
   TRef<TOffscreenTarget> fTarget;
   TRef<T3DDrawer> fDrawer;
   TRef<TDrawItem> fOld, fNew;
