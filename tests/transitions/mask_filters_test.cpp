@@ -1,6 +1,8 @@
 // Mask transitions drawn off screen on a 200 × 100 frame: the old slide is
 // red, the new one blue, and each probe pixel's share of blue is compared
 // with what the masks' rules give at its centre (x + 0.5, y + 0.5).
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -119,6 +121,42 @@ TEST_F(MaskFilters, StartWithTheOldSlideAndEndWithTheNew) {
         EXPECT_EQ(frame->Pixel(x, y), progress == 0 ? test::kOldColour : test::kNewColour)
             << x << ", " << y << " at " << progress;
     }
+  }
+}
+
+// A soft edge of 30 pixels (on a 480 × 270 frame) changes by at most 255 / 30 × 2 (the eased
+// curve's steepest slope) = 17 per pixel, the rectangle's 16.9 pixels high
+// top and bottom edges 30; a pixel through a crack between bands or tiles
+// would jump far more.
+TEST_F(MaskFilters, SoftEdgesHaveNoCracks) {
+  Open(480, 270);
+  fEdge = 30;
+  struct TShape {
+    const char* Name;
+    std::function<TRef<TDrawFilter>()> Make;
+    int Steepest;
+  };
+  const TShape kShapes[] = {
+      {"circle", Shape<TCircleFilter>(0.3, 0.6), 20},
+      {"rhomb", Shape<TRhombFilter>(0.5, 0.5), 20},
+      {"square", Shape<TSquareFilter>(0.3, 0.5), 33},
+      {"diagonal", Diagonal(8, 2), 20},
+  };
+  for (const auto& [name, make, limit] : kShapes) {
+    SCOPED_TRACE(name);
+    TRef<TDrawFilter> filter = make();
+    filter->SetTileSize(32);  // the separator cuts every band many times
+    TRef<TBitmap> frame = Frame(*filter, 0.6);
+    ASSERT_TRUE(frame);
+    int steepest = 0;
+    for (int32_t y = 0; y < 269; ++y)
+      for (int32_t x = 0; x < 479; ++x) {
+        int here = frame->Pixel(x, y) & 0xFF;
+        steepest = std::max({steepest, std::abs(here - int(frame->Pixel(x + 1, y) & 0xFF)),
+                             std::abs(here - int(frame->Pixel(x, y + 1) & 0xFF))});
+      }
+    EXPECT_LE(steepest, limit);
+    EXPECT_GT(steepest, 5);  // the edge is there
   }
 }
 

@@ -44,8 +44,12 @@ void T2DSeparator::Clip(const TPolygon& in, float value, bool keepAbove, TPolygo
     bool ia = inside(a), ib = inside(b);
     if (ia) out.push_back(a);
     if (ia != ib) {
-      float ca = Coordinate(a), cb = Coordinate(b);
-      out.push_back(Lerp(a, b, (value - ca) / (cb - ca)));
+      // Interpolated from the lower end, so that the polygons on both sides
+      // of an edge get the very same point.
+      const TTileVertex& low = Coordinate(a) < Coordinate(b) ? a : b;
+      const TTileVertex& high = &low == &a ? b : a;
+      float cl = Coordinate(low), ch = Coordinate(high);
+      out.push_back(Lerp(low, high, (value - cl) / (ch - cl)));
     }
   }
   if (out.size() < 3) out.clear();

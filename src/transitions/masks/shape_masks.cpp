@@ -36,12 +36,8 @@ void TCommonFilter::Setup() {
 bool TCommonFilter::Draw(TTileTarget& target, bool) {
   double r = Progress() * fReach;
   if (fReverse) r = fReach - r;
-  fBandNumber = 0;
   bool ok = true;
-  EmitBands(r, r - fEdge, fReach, [&](const TBand& band) {
-    ok = DrawBand(target, band) && ok;
-    ++fBandNumber;
-  });
+  EmitBands(r, r - fEdge, fReach, [&](const TBand& band) { ok = DrawBand(target, band) && ok; });
   return ok;
 }
 
@@ -62,12 +58,12 @@ bool TCircleFilter::DrawBand(TTileTarget& target, const TBand& band) {
   // really covers the corners it reaches.
   double scale = 1 / std::cos(step / 2);
   double inner = (fOffset + band.Inner) * scale, outer = (fOffset + band.Outer) * scale;
-  // Consecutive bands start half a segment apart so their seams do not line up.
-  double start = (fBandNumber % 2) * step / 2;
+  // Every band uses the same directions, so that neighbouring bands share
+  // their edges exactly and no pixel falls through a crack between them.
   bool ok = true;
-  double c0 = std::cos(start), s0 = std::sin(start);
+  double c0 = 1, s0 = 0;
   for (int i = 1; i <= segments; ++i) {
-    double angle = start + i * step;
+    double angle = i * step;
     double c1 = std::cos(angle), s1 = std::sin(angle);
     ok = target.DrawPolygon({At(fCx + inner * c0, fCy + inner * s0, band.InnerAlpha),
                              At(fCx + outer * c0, fCy + outer * s0, band.OuterAlpha),

@@ -30,7 +30,6 @@ class TCommonFilter : public TDrawFilter {
   double fX, fY;     // fractions
   double fCx = 0, fCy = 0;  // pixels
   double fReach = 0, fOffset = 0;
-  int fBandNumber = 0;  // of the frame being drawn
 };
 
 class TCircleFilter : public TCommonFilter {
