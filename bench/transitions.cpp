@@ -3,6 +3,8 @@
 // filter) and read back. Beside each, FFmpeg's xfade filter renders its
 // nearest equivalent on two 1080p inputs in the same run; the counters give
 // both times per frame and their ratio (ours / xfade; below 1 is faster).
+// A frame without a transition is measured too: most of a frame's time is
+// the drawing of the slides and the read-back, not the filter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -119,6 +121,26 @@ std::function<TRef<TDrawFilter>()> Make(Args... args) {
   return [=] { return TRef<TDrawFilter>(MakeRef<T>(args...)); };
 }
 
+// The frame without a transition: the new slide drawn and read back, the
+// part of every frame above that is not the transition's own.
+void BM_NoTransition(benchmark::State& state) {
+  auto target = MakeRef<TOffscreenTarget>(kWidth, kHeight);
+  auto drawer = MakeRef<T3DDrawer>(CreateGLEngine());
+  drawer->PresentFrames = false;
+  drawer->BindTarget(target);
+  auto root = MakeRef<TRootItem>();
+  root->Items = {MakeRef<TGradientSlide>(0xFF80C040, 0xFF102030), nullptr};
+  TRef<TBitmap> sink = MakeRef<TBitmap>(kWidth, kHeight, TPixelFormat::Argb32);
+  if (!drawer->DrawItem(*root)) {
+    state.SkipWithError("no off-screen renderer");
+    return;
+  }
+  for (auto _ : state) {
+    drawer->DrawItem(*root);
+    drawer->CaptureFrame(*sink);
+  }
+}
+
 void BM_Dissolve(benchmark::State& s) { Frames(s, Make<TAlphaFilter>(), "fade"); }
 void BM_Circle(benchmark::State& s) { Frames(s, Make<TCircleFilter>(0.5, 0.5, false), "circleopen"); }
 void BM_Rhomb(benchmark::State& s) { Frames(s, Make<TRhombFilter>(0.5, 0.5, false), "circleopen"); }
@@ -137,6 +159,7 @@ void BM_Curl(benchmark::State& s) {
 
 #define VIV_TRANSITION_BENCHMARK(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
+VIV_TRANSITION_BENCHMARK(BM_NoTransition);
 VIV_TRANSITION_BENCHMARK(BM_Dissolve);
 VIV_TRANSITION_BENCHMARK(BM_Circle);
 VIV_TRANSITION_BENCHMARK(BM_Rhomb);

@@ -57,6 +57,18 @@ TEST(TransitionFactory, ShapesTakeTheirCentreAndReverseFlag) {
   EXPECT_DOUBLE_EQ(square->Reach(), 300);
 }
 
+TEST(TransitionFactory, CentresFarOutsideAreBounded) {
+  // "centerx" 2000000000 percent: the centre stays 10 areas to the right.
+  TRef<TDrawFilter> filter = CreateTransitionFilter(
+      *Effect(TEffectType::Shapes, {false, false, true, false, false}, {2000000000, -50}),
+      {0, 0, 400, 200}, 0, 1000);
+  auto* circle = dynamic_cast<TCircleFilter*>(filter.Get());
+  ASSERT_TRUE(circle);
+  EXPECT_DOUBLE_EQ(circle->CentreX(), 11 * 400);
+  EXPECT_DOUBLE_EQ(circle->CentreY(), -100);
+  EXPECT_DOUBLE_EQ(circle->Offset(), std::hypot(11 * 400 - 400, 100));
+}
+
 TEST(TransitionFactory, LineDirectionsPickTheirMasks) {
   struct TCase {
     TEffectType Type;

@@ -20,7 +20,17 @@ TTileVertex At(double x, double y, double alpha) {
 
 // --- the common shape
 
-TCommonFilter::TCommonFilter(double x, double y, bool reverse) : fX(x), fY(y) {
+namespace {
+// A centre from the show stays within a few areas of the slide: farther
+// away the shapes' polygons would no longer follow their curves closely.
+constexpr double kFarthestCentre = 10;
+double CentreFraction(double value) {
+  return std::isfinite(value) ? std::clamp(value, -kFarthestCentre, 1 + kFarthestCentre) : 0.5;
+}
+}  // namespace
+
+TCommonFilter::TCommonFilter(double x, double y, bool reverse)
+    : fX(CentreFraction(x)), fY(CentreFraction(y)) {
   fReverse = reverse;
 }
 
