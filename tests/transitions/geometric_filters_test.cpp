@@ -90,6 +90,9 @@ const TGeometricCase kCases[] = {
     // Past the middle the new slide shows, its right edge gone back to 141.4.
     {"FlipThreeQuarters", Make<TOverturnEffect>(1, false, false, 0.5), 0, 0.75, false,
      {{35, 50, Blue(210)}, {138, 50, Blue(210)}, {145, 50, kBlack}}},
+    // Half way the slide stands edge-on: nothing of it shows.
+    {"FlipEdgeOn", Make<TOverturnEffect>(1, false, false, 0.5), 0, 0.5, false,
+     {{100, 50, kBlack}, {10, 50, kBlack}, {190, 50, kBlack}}},
     // Eased, a quarter of the time is an eighth of the turn: the left edge at
     // 100 - 92.4 × 100 / 138.3 = 33.2, brightness round(cos 22.5° × 155 + 100) = 243.
     {"FlipEased", Make<TOverturnEffect>(1, true, false, 0.5), 0, 0.25, false,
@@ -101,6 +104,11 @@ const TGeometricCase kCases[] = {
     {"SwapQuarter", Make<TTwoSlidesEffect>(1, 60.0, 1.0, 4.0), 0, 0.25, false,
      {{150, 50, test::kOldColour}, {95, 50, test::kOldColour}, {75, 50, test::kNewColour},
       {55, 50, kBlack}, {75, 20, kBlack}}},
+    // Half way both slides are a whole width apart at depth 200 plus their
+    // turn: the old one shows at 125 ... 200, the new one at 0 ... 75.
+    {"SwapHalf", Make<TTwoSlidesEffect>(1, 60.0, 1.0, 4.0), 0, 0.5, false,
+     {{100, 50, kBlack}, {150, 50, test::kOldColour}, {40, 50, test::kNewColour},
+      {128, 50, test::kOldColour}, {72, 50, test::kNewColour}}},
     // Radius 0 is a 2-pixel cylinder; at half the line is at 99 and the part
     // beyond it lies turned back over x = 4.3 ... 99, the old slide's right
     // half mirrored: x shows the old slide's 204.3 - x.

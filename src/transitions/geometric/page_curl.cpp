@@ -93,7 +93,7 @@ TTileVertex TRollEffect2::Place(const TTileVertex& source, double line) const {
   v.Z = fUseVolume ? static_cast<float>(-lift * volume) : 0;
   // Lit from the front: the paper facing the viewer is brightest.
   double shade = kDarkest + (kBrightest - kDarkest) * std::abs(std::cos(angle));
-  bool back = std::cos(angle) < 0 || (angle > kPi / 2 && angle < 3 * kPi / 2);
+  bool back = std::cos(angle) < 0;  // the paper's back faces the viewer
   double r = 255, g = 255, bl = 255;
   if (back && fUseColour) {
     r = fColour >> 16 & 0xFF;
