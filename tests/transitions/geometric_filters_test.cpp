@@ -131,6 +131,41 @@ const TGeometricCase kCases[] = {
      {{190, 90, test::kNewColour}, {10, 90, test::kOldColour}, {1, 1, test::kOldColour}}},
 };
 
+TEST(Roller, CylinderMappingAndLinePositions) {
+  constexpr double kPi = std::numbers::pi;
+  TRoller3 open(1, {0, 0, 200, 100}, 10, false);
+  EXPECT_DOUBLE_EQ(open.Start(), 200);  // nothing beyond the right edge yet
+  EXPECT_DOUBLE_EQ(open.End(), -10);    // the cylinder has left on the left
+  EXPECT_EQ(open.Segments(), 3);        // max(3, 10 / 10)
+  struct TCase {
+    double B, Along, Lift;
+  };
+  // Along = R sin m + cos m (b - mR), lift = (1 - cos m) R, m = min(b / R, π).
+  const TCase kOpen[] = {{0, 0, 0}, {5 * kPi, 10, 10}, {10 * kPi, 0, 20}, {10 * kPi + 7, -7, 20}};
+  for (const TCase& c : kOpen) {
+    double along, lift, angle;
+    open.Map(c.B, along, lift, angle);
+    EXPECT_NEAR(along, c.Along, 1e-9) << c.B;
+    EXPECT_NEAR(lift, c.Lift, 1e-9) << c.B;
+  }
+  // A closed tube turns through 2π and goes on flat beyond it.
+  TRoller3 tube(1, {0, 0, 200, 100}, 10, true);
+  double along, lift, angle;
+  tube.Map(15 * kPi, along, lift, angle);
+  EXPECT_NEAR(along, -10, 1e-9);
+  EXPECT_NEAR(lift, 10, 1e-9);
+  tube.Map(20 * kPi + 3, along, lift, angle);
+  EXPECT_NEAR(along, 3, 1e-9);
+  EXPECT_NEAR(lift, 0, 1e-9);
+  // Across the corner: positions along the diagonal (1, 1) / √2.
+  TRoller3 corner(5, {0, 0, 200, 100}, 150, false);
+  EXPECT_NEAR(corner.Start(), 300 / std::sqrt(2.0), 1e-9);
+  EXPECT_DOUBLE_EQ(corner.End(), -150);
+  EXPECT_EQ(corner.Segments(), 8);
+  // A radius from the show below 2 pixels is 2.
+  EXPECT_DOUBLE_EQ(TRoller3(1, {0, 0, 200, 100}, -5, false).Radius(), 2);
+}
+
 class GeometricFilters : public test::TransitionFrames {
  protected:
   void UseHalves(bool halves) {
