@@ -23,8 +23,9 @@ class TMosaicRandom {
 
 class TRandomFilter : public TDrawFilter {
  public:
-  // Grids are limited to this many columns and rows.
-  static constexpr int32_t kMaxCells = 1024;
+  // Grids are limited to this many columns and rows: tiles of a few pixels
+  // on the largest screens, and a frame's worth of quads that stays drawable.
+  static constexpr int32_t kMaxCells = 256;
 
   TRandomFilter(int32_t columns, uint32_t seed, int32_t rows, int32_t appearance);
 
