@@ -21,6 +21,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)
   libjpeg62-turbo-dev libpng-dev libgif-dev liblcms2-dev libexiv2-dev libjpeg-turbo-progs
+  # transitions: the benchmarks' peer, FFmpeg's xfade filter
+  ffmpeg
 )
 
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "image/bitmap_store.h"
+#include "model/generated_pictures.h"
 #include "render/device/edge_quads.h"
 #include "render/drawer/box_fill.h"
 #include "render/drawer/device_picture.h"
@@ -230,7 +231,12 @@ bool T3DDrawer::DrawImage(TPictureStore& picture, const TVec3& origin,
   float width = static_cast<float>(picture.Width()), height = static_cast<float>(picture.Height());
   TRectF source = params.Source.IsEmpty() ? TRectF{0, 0, width, height} : params.Source;
 
-  if (auto* device = dynamic_cast<TDevicePicture*>(&picture)) {
+  // A picture standing in for a transition's slide shows the slide's target.
+  TPictureStore* shown = &picture;
+  if (auto* sized = dynamic_cast<TSizedPicture*>(&picture);
+      sized && dynamic_cast<TDevicePicture*>(sized->Source()))
+    shown = sized->Source();
+  if (auto* device = dynamic_cast<TDevicePicture*>(shown)) {
     T3DTexture* texture = device->DeviceTexture(*renderer);
     if (!texture) return false;
     texture->SetFiltering(params.Filtering != TDrawFiltering::Nearest);
