@@ -2,22 +2,13 @@
 // into it on this frame, and the drawing filter made from it on first use.
 #pragma once
 
-#include <functional>
-
 #include "base/ref_object.h"
 #include "render/device/device.h"
 #include "render/drawer/transition_filter.h"
+#include "transitions/core/draw_filter.h"
 #include "show/viv_effect.h"
 
 namespace viv {
-
-// Makes the drawing filter of an effect for a slide area, an edge width in
-// pixels and a duration in ms; none when the effect's flags select nothing.
-// The transitions module installs it at start-up.
-using TDrawingFilterFactory = std::function<TRef<TTransitionFilter>(
-    const TVivEffect& effect, const TPixelRect& area, double edgeWidth, double duration)>;
-void InstallDrawingFilterFactory(TDrawingFilterFactory factory);
-bool HasDrawingFilterFactory();
 
 class TVivFilter : public TRefObject {
  public:
@@ -31,12 +22,12 @@ class TVivFilter : public TRefObject {
   // 0 to 1 over the transition time.
   double Progress() const;
   // The drawing filter for the area, made on first use (again when the area
-  // changes), with the current progress given to it; none without an effect
-  // or without a factory.
+  // changes), at the current transition time; none without an effect or when
+  // the effect's flags select nothing.
   TTransitionFilter* DrawingFilter(const TPixelRect& area);
 
  private:
-  TRef<TTransitionFilter> fDrawing;
+  TRef<TDrawFilter> fDrawing;
   TPixelRect fArea;
   bool fMade = false;
 };
