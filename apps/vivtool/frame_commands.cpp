@@ -43,14 +43,14 @@ TJson SlidesJson(const TFrameReport& report) {
 }
 
 int RunSnapshot(const std::string& show, double time, const std::string& out,
-                const std::string& size) {
+                const std::string& size, bool cover) {
   if (!std::isfinite(time)) return Fail("TIME must be a number of milliseconds");
   auto source = OpenShowSource(show);
   if (!source) return kExitFailure;
   int32_t width = 0, height = 0;
   if (!WindowSize(size, *source, width, height))
     return Fail("--size must be WxH with sides from 1 to " + std::to_string(kMaxSide));
-  TFrameRenderer renderer(source, width, height);
+  TFrameRenderer renderer(source, width, height, cover);
   TFrameReport report;
   TRef<TBitmap> frame = renderer.Render(time, &report);
   if (!frame) return Fail("the frame could not be drawn (no off-screen device)");
@@ -69,7 +69,7 @@ int RunSnapshot(const std::string& show, double time, const std::string& out,
 }
 
 int RunFrames(const std::string& show, double from, double to, double step,
-              const std::string& folder, const std::string& size) {
+              const std::string& folder, const std::string& size, bool cover) {
   if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || step <= 0)
     return Fail("FROM and TO must be numbers and STEP a positive number");
   double count = to >= from ? std::floor((to - from) / step) + 1 : 0;
@@ -83,7 +83,7 @@ int RunFrames(const std::string& show, double from, double to, double step,
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return Fail(folder + ": " + error.message());
-  TFrameRenderer renderer(source, width, height);
+  TFrameRenderer renderer(source, width, height, cover);
   auto frames = static_cast<int64_t>(count);
   std::string first, last;
   for (int64_t i = 0; i < frames; ++i) {
@@ -110,6 +110,7 @@ void AddFrameCommands(CLI::App& app, TToolState& state) {
   struct TArgs {
     std::string Show, Out, Size, Folder;
     double Time = 0, From = 0, To = 0, Step = 40;
+    bool Cover = false;
   };
   auto args = std::make_shared<TArgs>();
   CLI::App* snapshot =
@@ -118,8 +119,9 @@ void AddFrameCommands(CLI::App& app, TToolState& state) {
   snapshot->add_option("TIME", args->Time, "show time in ms")->required();
   snapshot->add_option("OUT", args->Out, "the PNG file to write")->required();
   snapshot->add_option("--size", args->Size, "window size WxH (default: the show's size)");
+  snapshot->add_flag("--cover", args->Cover, "the slide area covers the window (cropping)");
   snapshot->callback([args, &state] {
-    state.ExitCode = RunSnapshot(args->Show, args->Time, args->Out, args->Size);
+    state.ExitCode = RunSnapshot(args->Show, args->Time, args->Out, args->Size, args->Cover);
   });
   CLI::App* frames =
       app.add_subcommand("frames", "frames from FROM to TO every STEP ms as numbered PNGs");
@@ -129,9 +131,10 @@ void AddFrameCommands(CLI::App& app, TToolState& state) {
   frames->add_option("STEP", args->Step, "ms between frames")->required();
   frames->add_option("OUTDIR", args->Folder, "folder for frame-000000.png ...")->required();
   frames->add_option("--size", args->Size, "window size WxH (default: the show's size)");
+  frames->add_flag("--cover", args->Cover, "the slide area covers the window (cropping)");
   frames->callback([args, &state] {
-    state.ExitCode =
-        RunFrames(args->Show, args->From, args->To, args->Step, args->Folder, args->Size);
+    state.ExitCode = RunFrames(args->Show, args->From, args->To, args->Step, args->Folder,
+                               args->Size, args->Cover);
   });
 }
 
