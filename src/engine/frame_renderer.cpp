@@ -31,6 +31,7 @@ TFrameRenderer::TFrameRenderer(TRef<TVivSource> source, int32_t width, int32_t h
     : fWidth(width), fHeight(height) {
   fLoader = MakeRef<TVivSlideLoader>(std::move(source), TSlideCache::kMaxCapacity, width, height);
   fLoader->DirectDispatch = [this](TRef<TSlideData> data) { fSlideList = data->Containers(); };
+  fLoader->SetContainerCreated(&PreloadContainer);
   fLoader->SetOutputSize(width, height, cover);
   fOverlay = MakeRef<TThirdSlide>(fLoader->Producer(), width, height);
   fRoot = MakeRef<TRootItem>();

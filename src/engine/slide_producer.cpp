@@ -21,6 +21,15 @@ double Rounded(double time) { return static_cast<double>(RoundTime(time)); }
 
 }  // namespace
 
+void PreloadContainer(TDrawContainer& container) {
+  if (!container.Slide) return;
+  try {
+    container.Slide->EstimateDrawnSizes();
+  } catch (const std::exception& error) {
+    LogLine(std::string("Slide not preloaded: ") + error.what());
+  }
+}
+
 TSlideProducer::TSlideProducer(TRef<TVivSource> source) : fSource(std::move(source)) {
   VIV_ASSERT(fSource, "TSlideProducer needs a show source");
   TIniSection* main = fSource->MainSection();

@@ -30,6 +30,10 @@ class TDrawContainer : public TRefObject {
   double Now() const { return Timing ? Timing->CurrentTime() : 0; }
 };
 
+// What a new container's slide does before it is first drawn: its largest
+// drawn sizes, from which its pictures' texture sizes follow.
+void PreloadContainer(TDrawContainer& container);
+
 struct TVisibleRange {
   int64_t First = 0, Last = 0;
   friend bool operator==(const TVisibleRange&, const TVisibleRange&) = default;
