@@ -47,6 +47,11 @@ size_t TBackgroundPictureQueue::Pending() const {
   return fWaiting.size() + fFinished.size() + (fRunningOwner.empty() ? 0 : 1);
 }
 
+size_t TBackgroundPictureQueue::Finished() const {
+  std::lock_guard guard(fLock);
+  return fFinished.size();
+}
+
 bool TBackgroundPictureQueue::RunOne() {
   TTask task;
   {

@@ -25,7 +25,9 @@ class TBackgroundPictureQueue : public TPictureTaskQueue {
   // On the drawing thread: runs the done callbacks of finished tasks whose
   // owner is still there; returns how many.
   size_t Deliver();
+  // Tasks not yet handed back (waiting, running or finished), and the finished ones.
   size_t Pending() const;
+  size_t Finished() const;
   // Ends the worker; tasks still waiting are dropped.
   void Stop();
 

@@ -33,7 +33,7 @@ class PictureTasksTest : public ::testing::Test {
   }
   // Waits until only finished tasks are left, then hands them back.
   void DeliverWhenDone(TBackgroundPictureQueue& queue, size_t finished) {
-    for (int i = 0; i < 5000 && queue.Pending() > finished; ++i)
+    for (int i = 0; i < 5000 && (queue.Pending() > finished || queue.Finished() < finished); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(queue.Pending(), finished);
     EXPECT_EQ(queue.Deliver(), finished);
