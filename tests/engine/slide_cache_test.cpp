@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../model/model_test_support.h"
+#include "engine/frame_composition.h"
 #include "engine/slide_area.h"
 #include "engine/slide_producer.h"
 #include "engine_test_support.h"
@@ -268,6 +269,97 @@ TEST_F(SlideCacheTest, DialogsAreFoundByName) {
     EXPECT_EQ(dialog->Pause, c.Pause);
     EXPECT_EQ(dialog->GetOpacityScale(), 0);
   }
+}
+
+}  // namespace
+}  // namespace viv
+
+namespace viv {
+namespace {
+
+// What the frame shows at a time, from a settled cache.
+class CompositionTest : public SlideCacheTest {
+ protected:
+  TComposedFrame Compose(double time) {
+    Settle(time);
+    TComposedFrame composed;
+    fSomething = ComposeFrame(*fRoot, fCache->Containers(), fOverlay.Get(),
+                              fProducer->SlideArea().Rect, &composed);
+    return composed;
+  }
+  TRef<TRootItem> fRoot = MakeRef<TRootItem>();
+  TRef<TDrawItem> fOverlay = MakeRef<TRootItem>();  // any item stands for the overlay
+  bool fSomething = false;
+};
+
+TEST_F(CompositionTest, OneSlideOrTwoWithTheFilterWhileTheTransitionRuns) {
+  Open(test::EvenShow(10));
+  struct TCase {
+    double Time;
+    std::vector<int64_t> Shown;
+    double Progress;  // -1: no filter
+  };
+  const TCase kCases[] = {
+      {0, {-1, 0}, 0},          // the lead-in dissolving into slide 0
+      {250, {-1, 0}, 0.5},
+      {700, {0}, -1},
+      {5100, {4, 5}, 0.2},      // slide 5 comes in from 5000
+      {5600, {5}, -1},
+      {10250, {9, 10}, 0.5},    // the repetition's first slide comes in
+      {10700, {10}, -1},
+      {11000, {10, 11}, 0},     // the next one starts at once
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Time);
+    TComposedFrame composed = Compose(c.Time);
+    EXPECT_TRUE(fSomething);
+    EXPECT_EQ(composed.Shown, c.Shown);
+    ASSERT_EQ(fRoot->Items.size(), c.Shown.size() + 1);
+    EXPECT_EQ(fRoot->Items.back().Get(), fOverlay.Get());
+    if (c.Progress < 0) {
+      EXPECT_FALSE(fRoot->Filter);
+      continue;
+    }
+    ASSERT_TRUE(fRoot->Filter);
+    EXPECT_DOUBLE_EQ(fRoot->Filter->Progress(), c.Progress);
+  }
+  // Slide times go without the repetition offset: index 10 at 10700 is slide 0 at 700.
+  Compose(10700);
+  auto* slide = dynamic_cast<TVivSlide*>(fRoot->Items[0].Get());
+  ASSERT_TRUE(slide);
+  EXPECT_EQ(slide->Number(), 0);
+  EXPECT_DOUBLE_EQ(slide->Props()->Time, 700);
+}
+
+TEST_F(CompositionTest, AFrameChangesWhenItsSlidesOrTheTransitionMoveOn) {
+  Open(test::EvenShow(10));
+  class TNoDrawer : public TObjectDrawer {
+   public:
+    bool DrawItem(TDrawItem&) override { return true; }
+    void DrawImage(TVivImage&) override {}
+    void DrawBox(TVivBox&) override {}
+    void DrawViewPort(TVivViewPort&) override {}
+    void DrawSlide(TVivSlide& slide) override { slide.CommitState(true); }
+  } drawer;
+  auto drawn = [&] {
+    for (auto& item : fRoot->Items) item->Draw(drawer);
+    fRoot->FrameDone(drawer);
+  };
+  Compose(2500);
+  EXPECT_TRUE(fRoot->IsChanged());
+  drawn();
+  Compose(2500);
+  EXPECT_FALSE(fRoot->IsChanged());
+  Compose(5100);  // another slide, and a transition
+  EXPECT_TRUE(fRoot->IsChanged());
+  drawn();
+  Compose(5100);
+  EXPECT_FALSE(fRoot->IsChanged());
+  Compose(5200);  // the transition moved on
+  EXPECT_TRUE(fRoot->IsChanged());
+  // Nothing to show without containers.
+  EXPECT_FALSE(ComposeFrame(*fRoot, {}, fOverlay.Get(), {}));
+  EXPECT_TRUE(fRoot->Items.empty());
 }
 
 }  // namespace
