@@ -61,6 +61,14 @@ demo: build
 	build/apps/vivtool/vivtool pack examples/first-show out/first-show.vxshow
 	build/apps/vivtool/vivtool info out/first-show.vxshow
 	build/apps/vivtool/vivtool list out/first-show.vxshow
+	@# A slide alone, the middle of the circle into slide 2, the middle of the
+	@# dissolve into slide 3, and slide 3 in a 4:3 window with bars.
+	@for t in 2500 5750 10750; do \
+	  build/apps/vivtool/vivtool snapshot out/first-show.vxshow $$t out/first-show-$$t.png > out/first-show-$$t.json && \
+	  echo "snapshot at $$t ms: out/first-show-$$t.png"; \
+	done
+	@build/apps/vivtool/vivtool snapshot out/first-show.vxshow 13000 out/first-show-13000-4x3.png --size 1024x768 > out/first-show-13000-4x3.json && \
+	  echo "snapshot at 13000 ms in 1024x768: out/first-show-13000-4x3.png"
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz out

@@ -44,6 +44,17 @@ void RegisterPictureProducer(std::string_view prefix, TPictureProducer producer)
 // The prefix a name starts with, or empty for a file name.
 std::string_view GeneratedPrefix(std::string_view name);
 
+// Pictures made in the background for objects (shadows), handed back later on
+// the thread that draws; an object that goes cancels what it still waits for.
+class TPictureTaskQueue : public TRefObject {
+ public:
+  using TMake = std::function<TRef<TPictureStore>()>;
+  using TDone = std::function<void(TRef<TPictureStore> picture)>;
+  virtual void Add(std::string ownerGuid, TMake make, TDone done) = 0;
+  // After this returns no task of the owner runs its done callback.
+  virtual void Cancel(std::string_view ownerGuid) = 0;
+};
+
 class TVivSlideHost : public TRefObject {
  public:
   TVivSlideHost(TRef<TFileAccessor> accessor, int32_t width, int32_t height,
@@ -85,6 +96,8 @@ class TVivSlideHost : public TRefObject {
   std::function<bool(TVivObject& object)> AskHost;
   // Ends the drawn-size pass early when the slide is no longer needed.
   std::function<bool()> Interrupted;
+  // Optional: where objects queue pictures made in the background.
+  TRef<TPictureTaskQueue> PictureTasks;
 
  private:
   TRef<TFileAccessor> fAccessor;

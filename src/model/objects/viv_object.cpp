@@ -102,7 +102,16 @@ TVivObject::TVivObject(TVivObject* parent, TVivObjectProps* node) : fParent(pare
   if (parent) parent->fChildren.push_back(TRef<TVivObject>(this));
 }
 
+void TVivObject::CancelPictureTasks(TPictureTaskQueue& tasks) {
+  if (fProps && !fProps->Guid.empty()) tasks.Cancel(fProps->Guid);
+  for (auto& child : fChildren) child->CancelPictureTasks(tasks);
+}
+
 void TVivObject::Cleanup() {
+  // The tree's pictures still waiting in the background are not wanted any
+  // more; the children are reached while the host still is.
+  if (TVivSlideHost* host = GetHost(); host && host->PictureTasks)
+    CancelPictureTasks(*host->PictureTasks);
   // Nothing holds this object any more, so no parent list has it either.
   std::vector<TRef<TVivObject>> children = std::move(fChildren);
   fChildren.clear();

@@ -16,6 +16,7 @@ namespace viv {
 class TObjectDrawer;
 class TVivSlide;
 class TVivSlideHost;
+class TPictureTaskQueue;
 class TVivImage;
 class TVivBox;
 class TVivViewPort;
@@ -169,6 +170,7 @@ class TVivObject : public TVivParams {
 
  protected:
   void Cleanup() override;
+  void CancelPictureTasks(TPictureTaskQueue& tasks);
   virtual void InitDefaults() {}
   // Recomputes fSize; the base keeps it as it is.
   virtual void UpdateSize() {}

@@ -127,14 +127,40 @@ void TVivSlide::Load(const TVivSource& source, bool keepCopies) {
                                                        RoundTime(fOutEffect))),
                      ClampToInt<int32_t>(RoundTime(fInEffect)),
                      ClampToInt<int32_t>(RoundTime(fOutEffect))};
-  TKeyframeScaling scaling = timeline.KeyframeScaling(fNumber);
-  fBackground = ReadSlideBackground(section, main);
+  BuildContent(section, main, actual, timeline.KeyframeScaling(fNumber));
+}
+
+void TVivSlide::LoadDialog(const TVivSource& source, TIniSection& section) {
+  fSectionName = section.Name();
+  fStartTime = fNextStartTime = fInEffect = fOutEffect = 0;
+  BuildContent(&section, source.MainSection(), TNodeTiming{}, TKeyframeScaling{});
+}
+
+void TVivSlide::LoadLeadIn(const TVivSource& source, double start, double outEffect) {
+  fSectionName = "LeadIn";
+  fStartTime = start;
+  fNextStartTime = 0;
+  fInEffect = 0;
+  fOutEffect = outEffect;
+  // No objects: only the background of the first slide.
+  BuildContent(nullptr, source.MainSection(), TNodeTiming{}, TKeyframeScaling{});
+  fBackground = ReadSlideBackground(source.SlideSection(0), source.MainSection());
+  ManageBackgroundColours();
+}
+
+void TVivSlide::ManageBackgroundColours() {
   // The second colour is converted on its own only where it is used.
   fBackground.ManagedColour1 = fHost->ManagedColour(fBackground.Colour1);
   bool second = fBackground.Colour2 != fBackground.Colour1 &&
                 fBackground.Style != TSlideBackground::TStyle::Solid;
   fBackground.ManagedColour2 =
       second ? fHost->ManagedColour(fBackground.Colour2) : fBackground.ManagedColour1;
+}
+
+void TVivSlide::BuildContent(TIniSection* section, TIniSection* main, const TNodeTiming& actual,
+                             const TKeyframeScaling& scaling) {
+  fBackground = ReadSlideBackground(section, main);
+  ManageBackgroundColours();
 
   TVec3 camera = fHost->Camera();
   fPerspective = -camera.Z > 0 ? static_cast<float>(-camera.Z * kCotangent30 / fSize.Height)

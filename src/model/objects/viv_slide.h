@@ -44,6 +44,11 @@ class TVivSlide : public TVivObject {
   // Builds the slide's nodes and objects from the show: timings, keyframe
   // scaling, background and the section's "Root" block.
   void Load(const TVivSource& source, bool keepCopies = false);
+  // A dialog page from its own section: every time 0, no transition.
+  void LoadDialog(const TVivSource& source, TIniSection& section);
+  // The slide before the first one: no objects, the first slide's background,
+  // from start to 0, faded out over outEffect.
+  void LoadLeadIn(const TVivSource& source, double start, double outEffect);
 
   int32_t Number() const { return fNumber; }
   double StartTime() const { return fStartTime; }
@@ -94,6 +99,9 @@ class TVivSlide : public TVivObject {
 
  private:
   void ForEachObject(const std::function<void(TVivObject&)>& visit);
+  void BuildContent(TIniSection* section, TIniSection* main, const TNodeTiming& actual,
+                    const TKeyframeScaling& scaling);
+  void ManageBackgroundColours();
 
   TRef<TVivSlideHost> fHost;
   int32_t fNumber;
@@ -114,6 +122,8 @@ class TVivDialog : public TVivSlide {
   using TVivSlide::TVivSlide;
   float GetOpacityScale() const override { return fOpacityScale; }
   void SetOpacityScale(float scale) { fOpacityScale = scale; }
+  std::string Name;
+  bool Pause = true;  // "DialogPause": holds playback while open
 
  private:
   float fOpacityScale = 100;

@@ -14,7 +14,8 @@ bool TRootItem::IsChanged() const {
     if (Items[i].Get() != fPrevious[i]) return true;
     if (Items[i] && Items[i]->IsChanged()) return true;
   }
-  return Filter != nullptr;
+  if (Filter.Get() != fPreviousFilter) return true;
+  return Filter && Filter->Progress() != fPreviousProgress;
 }
 
 void TRootItem::Draw(TObjectDrawer& objectDrawer) {
@@ -55,6 +56,8 @@ void TRootItem::Draw(TObjectDrawer& objectDrawer) {
 }
 
 void TRootItem::FrameDone(TObjectDrawer& drawer) {
+  fPreviousFilter = Filter.Get();
+  fPreviousProgress = Filter ? Filter->Progress() : -1;
   fPrevious.clear();
   for (auto& item : Items) {
     fPrevious.push_back(item.Get());

@@ -20,13 +20,16 @@ class TRootItem : public TDrawItem {
   bool PaintOutside = false;
   float SharpenAmount = 0;
 
-  // Changed when the list differs from the last frame's or an item changed.
+  // Changed when the list differs from the last frame's, an item changed, or
+  // the filter is another one or has moved on.
   bool IsChanged() const override;
   void Draw(TObjectDrawer& drawer) override;
   void FrameDone(TObjectDrawer& drawer) override;
 
  private:
   std::vector<TDrawItem*> fPrevious;
+  const TTransitionFilter* fPreviousFilter = nullptr;
+  double fPreviousProgress = -1;
 };
 
 }  // namespace viv

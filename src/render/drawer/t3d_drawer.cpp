@@ -98,7 +98,9 @@ bool T3DDrawer::BeginDraw() {
   TPixelSize size = fScreen->TargetSize();
   TPixelRect whole{0, 0, size.Width, size.Height};
   fTargetRect = whole;
-  if (fFixedView.Width > 0 && fFixedView.Height > 0) {
+  if (TPixelRect inside = Intersect(fViewRect, whole); !inside.IsEmpty()) {
+    fTargetRect = inside;
+  } else if (fFixedView.Width > 0 && fFixedView.Height > 0) {
     int32_t w = std::min(fFixedView.Width, size.Width), h = std::min(fFixedView.Height, size.Height);
     int32_t left = (size.Width - w) / 2, top = (size.Height - h) / 2;
     fTargetRect = {left, top, left + w, top + h};

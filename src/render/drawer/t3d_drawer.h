@@ -35,6 +35,9 @@ class T3DDrawer : public TDeviceDrawer {
   void PrepareImage(TPictureStore& picture, const TImageDrawParams& params) override;
   void ReleaseImage(TPictureStore& picture) override;
   void SetFixedViewSize(int32_t width, int32_t height) override;
+  // Frames map the logical view onto this rectangle of the target (the part
+  // inside the target); an empty one leaves the fixed view size in charge.
+  void SetViewRect(const TPixelRect& rect) { fViewRect = rect; }
   bool PrimeDevice() override;
   bool Clear(uint32_t colour, bool stencil) override;
   bool Fill(uint32_t colour, const TPixelRect& rect) override;
@@ -106,6 +109,7 @@ class T3DDrawer : public TDeviceDrawer {
   TRef<TRenderTargetTexture> fSharpenTarget;
   T3DTexture* fSharpenReturn = nullptr;
   TPixelSize fFixedView;
+  TPixelRect fViewRect;
   TRef<TPictureStore> fTransitionPicture;
   // Guards the lists that the slide loader may touch while preparing pictures.
   std::recursive_mutex fLock;

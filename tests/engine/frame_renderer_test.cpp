@@ -1,0 +1,124 @@
+// Frames of a small packed show drawn off screen and read back pixel by
+// pixel: the lead-in, a slide, the middle of a dissolve, the bars outside the
+// slide area in the hider colour, and the covering slide area.
+#include "engine/frame_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "container/package_writer.h"
+#include "image/image_library.h"
+#include "model/object_model_init.h"
+#include "show/viv_source.h"
+#include "support/scratch_folder.h"
+#include "viewer/show_loading.h"
+
+namespace viv {
+namespace {
+
+// 0xAARRGGBB channels at most `tolerance` apart.
+bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(x - y) > tolerance) return false;
+  }
+  return true;
+}
+
+// A 320 x 180 show of two slides of 1000 ms. Slide 1: yellow with a red box
+// over its left half, coming in with a cut. Slide 2: a blue box over
+// everything, coming in with a 400 ms dissolve. Bars in grey 64.
+const char kProject[] =
+    "[Main]\nopt_scr_width=320\nopt_scr_height=180\nopt_scr_hidercolor=4210752\n"
+    "object TheEffect:AnEffect\ntime=400\n"
+    "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
+    "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+    "[Slide1]\nbstyle=1\nbcolor=65535\n"
+    "object TheEffect:AnEffect\nref=quick\nend\n"
+    "object Container:Root\nobject Left:Box\nGUID=l\nSize=160,180\nColor1=255,0,0\n"
+    "object k:KeyPoint\nTime=0\nPosition=-50,0\nend\nend\nend\n"
+    "[Slide2]\nbstyle=1\nbcolor=0\n"
+    "object TheEffect:AnEffect\nref=dissolve\ntime=400\nend\n"
+    "object Container:Root\nobject All:Box\nGUID=a\nSize=320,180\nColor1=0,0,255\nend\nend\n";
+
+constexpr uint32_t kRed = 0xFFFF0000, kYellow = 0xFFFFFF00, kBlue = 0xFF0000FF,
+                   kBar = 0xFF404040;
+
+class FrameRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallImageLibrary();
+    InitObjectModel();
+    std::string path = fFolder / "small.vxshow";
+    WritePackage(path, {{"Project.viv", "", std::string("\xEF\xBB\xBF") + kProject,
+                         TPackMethod::Deflated}},
+                 {});
+    auto loaded = LoadShowFile(path, true);
+    ASSERT_TRUE(loaded);
+    fSource = ShowSource(*loaded->Show);
+    ASSERT_TRUE(fSource);
+  }
+  test::TScratchFolder fFolder;
+  TRef<TVivSource> fSource;
+};
+
+struct TProbe {
+  int32_t X, Y;
+  uint32_t Colour;
+};
+
+TEST_F(FrameRendererTest, FramesShowWhatTheRulesGive) {
+  // A 320 x 240 window: the 320 x 180 slide area from row 30 to 210.
+  TFrameRenderer renderer(fSource, 320, 240);
+  struct TCase {
+    double Time;
+    std::vector<int64_t> Slides;
+    bool Transition;
+    std::vector<TProbe> Probes;
+  };
+  const uint32_t kHalf = 0xFF800080;  // red and blue half and half
+  const TCase kCases[] = {
+      // Slide 1 comes with a cut: at 0 it is there, the lead-in is not even built.
+      {0, {0}, false, {{80, 120, kRed}, {240, 120, kYellow}, {160, 10, kBar}}},
+      {500, {0}, false, {{80, 120, kRed}, {240, 120, kYellow}, {160, 229, kBar}}},
+      // 1200 is half way through the 400 ms dissolve that began at 1000.
+      {1200, {0, 1}, true, {{80, 120, kHalf}, {240, 120, 0xFF808080}, {160, 10, kBar}}},
+      {1500, {1}, false, {{80, 120, kBlue}, {240, 31, kBlue}, {240, 29, kBar}, {240, 210, kBar}}},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Time);
+    TFrameReport report;
+    TRef<TBitmap> frame = renderer.Render(c.Time, &report);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->Width(), 320);
+    ASSERT_EQ(frame->Height(), 240);
+    EXPECT_EQ(report.Slides, c.Slides);
+    EXPECT_EQ(report.Transition, c.Transition);
+    if (c.Transition) {
+      EXPECT_EQ(report.TransitionClass, "TAlphaFilter");
+      EXPECT_DOUBLE_EQ(report.Progress, 0.5);
+    }
+    for (const TProbe& p : c.Probes) {
+      SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
+      EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
+    }
+  }
+}
+
+TEST_F(FrameRendererTest, ACoveringSlideAreaFillsTheWindow) {
+  // 240 x 16/9 = 427 wide: the slide is 427 x 240 around the centre (160, 120),
+  // its left half from x = -53.5 to 160, and no bars.
+  TFrameRenderer renderer(fSource, 320, 240, true);
+  TRef<TBitmap> frame = renderer.Render(500);
+  ASSERT_TRUE(frame);
+  const TProbe kProbes[] = {{0, 0, kRed},       {158, 120, kRed},     {162, 120, kYellow},
+                            {319, 239, kYellow}, {100, 2, kRed},       {100, 237, kRed}};
+  for (const TProbe& p : kProbes) {
+    SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
+    EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
+  }
+}
+
+}  // namespace
+}  // namespace viv
