@@ -1,5 +1,6 @@
 #include "audio/decoders/converter_factory.h"
 
+#include "audio/decoders/mpeg_converter.h"
 #include "audio/streams/stream_callbacks.h"
 #include "base/exceptions.h"
 
@@ -9,8 +10,8 @@ TRef<TWavConverter> CreateConverter(const TMediaInfo& info) {
   switch (info.Kind) {
     case TMediaKind::PcmWav:
     case TMediaKind::FloatWav: return MakeRef<TWavConverter>();
+    case TMediaKind::Mpeg: return MakeRef<TMpegConverter>();
     case TMediaKind::AdpcmWav:
-    case TMediaKind::Mpeg:
     case TMediaKind::Wma:
     case TMediaKind::Ogg:
     case TMediaKind::MediaLibrary: return nullptr;

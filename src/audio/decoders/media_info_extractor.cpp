@@ -251,6 +251,7 @@ bool TMediaInfoExtractor::ReadMpeg(TStream& stream, uint32_t bitRateHint, TMedia
   frame.resize(ReadUpTo(stream, found, frame.data(), frame.size()));
   auto xing = ParseXingHeader(header, frame.data(), frame.size());
   if (xing) {
+    out.HasXingHeader = true;
     out.XingFrames = xing->Frames;
     out.HasXingTable = xing->HasTable;
     out.XingTable = xing->Table;

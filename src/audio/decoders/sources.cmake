@@ -6,3 +6,6 @@ list(APPEND audio_sources
   ${CMAKE_CURRENT_LIST_DIR}/mpeg_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pcm_resampler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wav_converter.cpp)
+list(APPEND audio_sources ${CMAKE_CURRENT_LIST_DIR}/mpeg_converter.cpp)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+list(APPEND audio_private_deps PkgConfig::MPG123)
