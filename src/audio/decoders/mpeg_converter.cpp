@@ -125,7 +125,7 @@ int64_t TMpegConverter::FrameOffset(size_t n) {
     }
     if (fFrames.size() <= n && (atEnd || !progressed)) fIndexComplete = true;
   }
-  return n < fFrames.size() ? fFrames[n] : -1;
+  return n < fFrames.size() ? static_cast<int64_t>(fFrames[n]) : -1;
 }
 
 int64_t TMpegConverter::XingOffset(double ms) const {
