@@ -73,6 +73,20 @@ TEST(BadMpegTest, HugeFrameCountKeepsTheLengthInRange) {
   EXPECT_FALSE(converter->Read(4096));
 }
 
+TEST(BadMpegTest, DecodeFailingPastTheRequestStillAnswers) {
+  TMediaInfo info;
+  auto converter = test::OpenFixture("fuzz-decode-failure.mp3", &info);
+  ASSERT_TRUE(converter);
+  converter->SetOutputFormat(MixingFormat());
+  constexpr size_t kBytes = 4410 * 4;
+  for (double ms : {0.0, info.Length / 2.0}) {
+    converter->ConverterSeek(ms);
+    converter->Read(kBytes);
+    EXPECT_GE(converter->Output().Filled(), kBytes);
+    converter->Output().Clear();
+  }
+}
+
 TEST(StreamCallbacksTest, ReachTheStreamAndRefuseHugeReads) {
   TMemoryStream stream(std::string("0123456789"));
   const TStreamCallbacks& cb = PlayerStreamCallbacks();
