@@ -23,6 +23,10 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev liblcms2-dev libexiv2-dev libjpeg-turbo-progs
   # transitions: the benchmarks' peer, FFmpeg's xfade filter
   ffmpeg
+  # sound decoders; the benchmarks make their sound files with sox, lame and
+  # oggenc and run the mpg123 and oggdec programs beside ours
+  libmpg123-dev libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  sox lame mpg123 vorbis-tools
 )
 
 if [[ "${1:-}" == "--fuzz" ]]; then
