@@ -25,12 +25,25 @@ std::string Constant(int16_t value, int ms) {
   return WaveFile(MakePcmFormat(2, 44100, 16), data);
 }
 
+// Every sample of frame k is k mod 32768: the frame a sample came from shows.
+std::string Ramp(int ms) {
+  const size_t frames = static_cast<size_t>(ms) * 441 / 10;
+  std::string data(frames * 4, '\0');
+  for (size_t f = 0; f < frames; ++f) {
+    const auto value = static_cast<int16_t>(f % 32768);
+    std::memcpy(data.data() + 4 * f, &value, 2);
+    std::memcpy(data.data() + 4 * f + 2, &value, 2);
+  }
+  return WaveFile(MakePcmFormat(2, 44100, 16), data);
+}
+
 class CompositeConverterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fFiles["dc.wav"] = Constant(10000, 4000);
     fFiles["loud.wav"] = Constant(30000, 4000);
     fFiles["quiet.wav"] = Constant(-8000, 4000);
+    fFiles["ramp.wav"] = Ramp(700);
   }
 
   TSoundLoader Loader() {
@@ -110,6 +123,17 @@ TEST_F(CompositeConverterTest, ItemsStartingInsideABlockFillOnlyTheirPart) {
       0, 5000);
   ExpectFrames(mix, {{43, 0}, {44, 0}, {45, 23}, {4409, 10000}, {4410, 10000}, {4411, 9982},
                      {4851, 2000}});
+}
+
+TEST_F(CompositeConverterTest, AnItemsSoundStartsAtItsBeginTimeWhereverItStarts) {
+  // File frame 4410 (100 ms) sounds at mix frame 44 (1 ms), inside the first block.
+  const std::string ini =
+      "[Main]\nDuration=1000\n[0]\nFileName=ramp.wav\nTimeLine=1\nBeginTime=100\nDuration=600\n";
+  const auto mix = Mix(ini, 0, 5000);
+  ExpectFrames(mix, {{1000, 4410 + 956}, {2499, 4410 + 2455}, {2500, 4410 + 2456}, {4000, 4410 + 3956}});
+  // Moved to 500 ms: 499 ms into the item, file frame round(599 ms) = 26416.
+  const auto moved = Mix(ini, 500, 10);
+  ExpectFrames(moved, {{0, 26416}, {9, 26425}});
 }
 
 TEST_F(CompositeConverterTest, OverlapsAddUpAndClip) {
