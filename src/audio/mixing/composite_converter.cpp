@@ -28,8 +28,12 @@ int32_t SaturateAdd(int32_t a, int64_t b) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// Rounds half to even like nearbyint in the default mode, without a library
+// call: adding 1.5 * 2^52 leaves no fraction bits. Beyond +-1e15 everything clips anyway.
 int64_t Scaled(double gain, int32_t value) {
-  return static_cast<int64_t>(std::nearbyint(std::clamp(gain * value, -4.0e18, 4.0e18)));
+  constexpr double kRoundingShift = 6755399441055744.0;
+  const double x = std::clamp(gain * value, -1.0e15, 1.0e15);
+  return static_cast<int64_t>((x + kRoundingShift) - kRoundingShift);
 }
 
 int16_t Clip16(int32_t value) {
@@ -209,23 +213,24 @@ void TCompositeConverter::MixItem(TCompositeItem2& item, bool& finished) {
   for (size_t f = 0; f < frames; ++f) {
     const int64_t framePosition =
         fPosition + static_cast<int64_t>((firstFrame + f) * kMixFrameBytes) - start;
+    TGainState state;
     if (f == 0) {
       volumes.SetPosition(framePosition);
+      state = volumes.State();
     } else {
-      volumes.StepTo(framePosition);
+      state = volumes.StepState(framePosition);
     }
-    if (volumes.Ended()) {
+    if (state.Ended) {
       finished = true;
       break;
     }
-    const bool unity = volumes.AllUnity();
-    double gain = unity ? 1 : volumes.Gain();
-    if (gain > kGainRunaway) {
+    if (state.Gain > kGainRunaway) {
       volumes.SetPosition(framePosition);
-      gain = volumes.AllUnity() ? 1 : volumes.Gain();
+      state = volumes.State();
     }
-    if (!unity && gain <= kItemSilence) continue;
-    const bool scale = !unity && (gain >= kUnityHigh || gain < kUnityLow);
+    const double gain = state.Gain;
+    if (!state.AllUnity && gain <= kItemSilence) continue;
+    const bool scale = !state.AllUnity && (gain >= kUnityHigh || gain < kUnityLow);
     int16_t samples[2];
     std::memcpy(samples, bytes + f * kMixFrameBytes, sizeof samples);
     int32_t* acc = &fAccumulator[(firstFrame + f) * 2];
@@ -241,20 +246,22 @@ void TCompositeConverter::ApplyMainVolume(size_t frames) {
   TVolumeParamsList& main = *fParams.MainVolume;
   for (size_t f = 0; f < frames; ++f) {
     const int64_t position = fPosition + static_cast<int64_t>(f * kMixFrameBytes);
+    TGainState state;
     if (f == 0) {
       main.SetPosition(position);
+      state = main.State();
     } else {
-      main.StepTo(position);
+      state = main.StepState(position);
     }
-    if (main.AllUnity()) continue;
-    const double d = main.Gain();
+    if (state.AllUnity) continue;
+    const double d = state.Gain;
     int32_t* acc = &fAccumulator[f * 2];
     for (int c = 0; c < 2; ++c) {
       if (d < kMainSilence) {
         acc[c] = 0;
       } else if (d >= kUnityHigh || d < kUnityLow) {
         acc[c] = static_cast<int32_t>(std::clamp<int64_t>(Scaled(d, acc[c]), std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+                                                          std::numeric_limits<int32_t>::max()));
       }
     }
   }

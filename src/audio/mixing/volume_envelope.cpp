@@ -10,8 +10,6 @@ namespace viv {
 namespace {
 
 constexpr int32_t kUnityVolume = 1000;
-constexpr double kUnityLow = 0.99;
-constexpr double kUnityHigh = 1.01;
 // Gain change per frame = volume change / 1000 per (bytes / 4) frames.
 constexpr double kSlopeScale = 1000.0 / kMixFrameBytes;
 
@@ -57,16 +55,6 @@ void TVolumeParams::Prepare(int64_t lengthMs) {
   SetPosition(0);
 }
 
-void TVolumeParams::SetGain(double gain) {
-  fGain = gain;
-  fUnity = gain > kUnityLow && gain < kUnityHigh;
-}
-
-size_t TVolumeParams::SegmentAfter(int64_t position, size_t from) const {
-  while (from < fSegments.size() && fSegments[from].Position <= position) ++from;
-  return from;
-}
-
 void TVolumeParams::SetPosition(int64_t position) {
   auto it = std::upper_bound(fSegments.begin(), fSegments.end(), position,
                              [](int64_t p, const TVolumeItem2& s) { return p < s.Position; });
@@ -80,22 +68,17 @@ void TVolumeParams::SetPosition(int64_t position) {
   SetGain(it->EndGain - static_cast<double>(it->Position - position) * it->Slope / kMixFrameBytes);
 }
 
-void TVolumeParams::StepTo(int64_t position) {
-  if (fEnded) return;
-  const size_t segment = SegmentAfter(position, fSegment);
+void TVolumeParams::StepIntoNextSegment(int64_t position) {
+  size_t segment = fSegment;
+  while (segment < fSegments.size() && fSegments[segment].Position <= position) ++segment;
+  fSegment = segment;
   if (segment == fSegments.size()) {
-    fSegment = segment;
     fEnded = true;
     SetGain(0);
     return;
   }
-  if (segment != fSegment) {
-    // Entering a new line: start it exactly, so that long envelopes do not drift.
-    fSegment = segment;
-    SetPosition(position);
-    return;
-  }
-  SetGain(fGain + fSegments[segment].Slope);
+  // Entering a new line: start it exactly, so that long envelopes do not drift.
+  SetPosition(position);
 }
 
 void TVolumeParamsList::Prepare(int64_t lengthMs) {
