@@ -261,9 +261,19 @@ TEST(MusicSource, CommentWithPauseFadesAndSilentVolume) {
   TCompositeParams comment;
   ASSERT_TRUE(comment.LoadDescription(music->SlideInfo(0).CommentDescription));
   EXPECT_EQ(comment.Duration, 2500);
-  // A comment at volume 0 stays, silent; its fade-out lies at L - FadeOut ... L.
-  ExpectItems(comment, {{"talk.mp3", 500, 400, 2500, {{{0, 0}, {300, 0}, {2300, 0}, {2500, 0}}}}});
+  // A comment at volume 0 stays, silent. After its pause it plays its own
+  // length and fades out at the end of that.
+  ExpectItems(comment, {{"talk.mp3", 500, 400, 2000, {{{0, 0}, {300, 0}, {1800, 0}, {2000, 0}}}}});
   EXPECT_EQ(music->SlideInfo(1).CommentDescription, "");  // "error" names no file
+}
+
+TEST(MusicSource, ACutCommentWithAPauseFadesOutBeforeTheSlideEnds) {
+  auto music = MakeRef<TVivMusicSource>(SourceOf(Show(
+      {3000, 6000}, "", CommentSlide(1, "FileName=talk.mp3\nDuration=9000\nPause=1000\nFadeOut=500"))));
+  TCompositeParams comment;
+  ASSERT_TRUE(comment.LoadDescription(music->SlideInfo(0).CommentDescription));
+  EXPECT_EQ(comment.Duration, 3000);
+  ExpectItems(comment, {{"talk.mp3", 1000, 0, 2000, {{{1500, 1000}, {2000, 0}}}}});
 }
 
 TEST(MusicSource, VideoSoundsJoinTheComment) {

@@ -100,7 +100,7 @@ TEST_F(MusicCommandsTest, MusicPrintsTheDescriptions) {
     "slides": [
       {"index": 0, "number": 1, "comment": null, "comment_duration": 0},
       {"index": 1, "number": 0, "comment": {"duration": 1500, "items": [{"file": "sound\\tone.wav",
-        "timeline": 500, "begin": 0, "duration": 1500, "envelopes": [[[0, 500], [1500, 500]]]}],
+        "timeline": 500, "begin": 0, "duration": 1000, "envelopes": [[[0, 500], [1000, 500]]]}],
         "main_volume": []}, "comment_duration": 1500}
     ]})");
   EXPECT_EQ(json::parse(run.Out), expected);

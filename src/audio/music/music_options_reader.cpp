@@ -303,13 +303,16 @@ void TMusicOptionsReader::ReadComment(const TIniObject* comment,
     length = int64_t{NonNegative(ReadNumber(*comment, "Duration"))} + pause;
     if (CommentLimit > 0 && CommentLimit < length) length = CommentLimit;
     VIV_ASSERT(length >= 0, "Incorrect music time");
+    // The comment itself starts after the pause, so it plays what is left
+    // of the length and fades out before the description ends.
+    const int64_t played = std::max<int64_t>(length - pause, 0);
     const int32_t startTime = ReadNumber(*comment, "StartTime");
-    TCompositeItem& item = fComment.AddItem(fileName, pause, startTime, Saturate(length));
+    TCompositeItem& item = fComment.AddItem(fileName, pause, startTime, Saturate(played));
     if (auto fade = FadeEnvelope(ReadNumber(*comment, "FadeIn"), ReadNumber(*comment, "FadeOut"),
-                                 int64_t{ReadNumber(*comment, "Volume", 100)} * 10, length)) {
+                                 int64_t{ReadNumber(*comment, "Volume", 100)} * 10, played)) {
       item.Volumes.Envelopes().push_back(std::move(*fade));
     }
-    AddVolumeParams(*comment, startTime, length, item.Volumes);
+    AddVolumeParams(*comment, startTime, played, item.Volumes);
   }
   int64_t duration = length;
   for (const TExtraMusicItem& video : videoSounds) {
