@@ -136,6 +136,30 @@ TEST_F(CompositeConverterTest, AnItemsSoundStartsAtItsBeginTimeWhereverItStarts)
   ExpectFrames(moved, {{0, 26416}, {9, 26425}});
 }
 
+TEST_F(CompositeConverterTest, MovesBackAndForthGiveWhatAFreshStartGives) {
+  const std::string ini =
+      "[Main]\nDuration=1500\n[0]\nFileName=ramp.wav\nDuration=600\n"
+      "[1]\nFileName=ramp.wav\nTimeLine=800\nBeginTime=50\nDuration=600\n";
+  const auto fresh = Mix(ini, 0, 66150);
+  auto converter = CreateCompositeConverter(std::string(kCompositeMagic) + ini, Loader());
+  ASSERT_TRUE(converter);
+  auto* composite = static_cast<TCompositeConverter*>(converter.Get());
+  converter->ConverterSeek(1000);  // inside the second item, the first one done
+  EXPECT_EQ(composite->ActiveCount(), 1u);
+  EXPECT_EQ(composite->DoneCount(), 1u);
+  ASSERT_TRUE(converter->Read(4000));
+  converter->ConverterSeek(0);
+  // Both start within 5 s: both are open and positioned, none sounds yet.
+  EXPECT_EQ(composite->PreopenedCount(), 2u);
+  EXPECT_EQ(composite->WaitingCount() + composite->ActiveCount() + composite->DoneCount(), 0u);
+  ASSERT_TRUE(converter->Read(66150 * 4));
+  for (size_t f = 0; f < 66150; f += 7) {
+    int16_t left;
+    std::memcpy(&left, converter->Output().Data() + 4 * f, 2);
+    ASSERT_EQ(left, fresh[f]) << "frame " << f;
+  }
+}
+
 TEST_F(CompositeConverterTest, OverlapsAddUpAndClip) {
   const auto mix = Mix(
       "[Main]\nDuration=1000\n[0]\nFileName=loud.wav\nDuration=1000\n[1]\nFileName=loud.wav\n"
