@@ -59,8 +59,9 @@ int RunMusic(const std::string& path) {
   out["sync_mode"] = music->SyncMode();
   out["repeat_music"] = music->RepeatMusic();
   out["cut_comments"] = music->CutComments();
-  out["main"] = music->PlayList().Count() > 0 ? DescriptionJson(music->PlayList().Item(0).Description)
-                                              : TJson(nullptr);
+  out["main"] = music->PlayList().Count() > 0
+                    ? DescriptionJson(music->PlayList().Item(0).Description)
+                    : TJson(nullptr);
   out["slides"] = TJson::array();
   for (size_t i = 0; i < music->SlideInfoCount(); ++i) {
     const TSlideMusicInfo& info = music->SlideInfo(i);
@@ -136,7 +137,8 @@ std::optional<TMixInput> ReadMixInput(const std::string& path, int slide, int& e
   }
   if (description.empty()) {
     exitCode = kExitNotFound;
-    Fail(slide > 0 ? "slide " + std::to_string(slide) + " has no comment" : "the show has no music");
+    Fail(slide > 0 ? "slide " + std::to_string(slide) + " has no comment"
+                   : "the show has no music");
     return std::nullopt;
   }
   return TMixInput{std::move(description), TRef<TFileAccessor>(&source->Accessor()), {}};
@@ -149,13 +151,14 @@ int RunMix(const std::string& input, const std::string& outPath, int64_t from,
   if (!mix) return exitCode;
   TRef<TFileAccessor> accessor = mix->Accessor;
   const std::string folder = mix->Folder;
-  TSoundLoader loader{[accessor, folder](std::string_view name) {
-                        if (folder.empty() || name.starts_with(kDiskPrefix) || name.starts_with('/')) {
-                          return accessor->OpenStream(name);
-                        }
-                        return accessor->OpenStream(folder + "/" + std::string(name));
-                      },
-                      nullptr};
+  TSoundLoader loader{
+      [accessor, folder](std::string_view name) {
+        if (folder.empty() || name.starts_with(kDiskPrefix) || name.starts_with('/')) {
+          return accessor->OpenStream(name);
+        }
+        return accessor->OpenStream(folder + "/" + std::string(name));
+      },
+      nullptr};
   TRef<TWavConverter> converter = CreateCompositeConverter(mix->Description, loader);
   if (!converter) return Fail("not a valid composite description");
 
@@ -173,7 +176,8 @@ int RunMix(const std::string& input, const std::string& outPath, int64_t from,
   for (int64_t written = 0; written < total;) {
     const size_t n = static_cast<size_t>(std::min(kChunk, total - written));
     converter->Read(n);
-    out.write(reinterpret_cast<const char*>(converter->Output().Data()), static_cast<std::streamsize>(n));
+    out.write(reinterpret_cast<const char*>(converter->Output().Data()),
+              static_cast<std::streamsize>(n));
     converter->Output().Drop(n);
     written += static_cast<int64_t>(n);
   }
@@ -197,8 +201,7 @@ void AddMusicCommands(CLI::App& app, TToolState& state) {
   auto slide = std::make_shared<int>(0);
   CLI::App* mix = app.add_subcommand(
       "mix", "render a show's music or comment, or a composite description, to a WAV file");
-  mix->add_option("INPUT", *input, "a show, or a file holding a composite description")
-      ->required();
+  mix->add_option("INPUT", *input, "a show, or a file holding a composite description")->required();
   mix->add_option("OUT", *out, "the WAV file written: 44100 Hz, stereo, 16-bit")->required();
   mix->add_option("--from", *from, "start in ms (default 0)");
   mix->add_option("--to", *to, "end in ms (default: the end of the description)");

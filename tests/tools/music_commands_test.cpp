@@ -119,8 +119,8 @@ TEST_F(MusicCommandsTest, MixRendersTheMusicWithItsFade) {
 }
 
 TEST_F(MusicCommandsTest, MixRendersARangeOfASlideComment) {
-  test::TRun run =
-      Run({"mix", P("show.vxshow"), P("comment.wav"), "--slide", "2", "--from", "250", "--to", "1000"});
+  test::TRun run = Run(
+      {"mix", P("show.vxshow"), P("comment.wav"), "--slide", "2", "--from", "250", "--to", "1000"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const auto left = Left("comment.wav");
   ASSERT_EQ(left.size(), 33075u);  // 750 ms

@@ -117,8 +117,8 @@ bool TCompositeConverter::Open(const TMediaInfo&) {
   fParams.Items.clear();
   fWaiting.clear();
   for (TCompositeItem& item : params.Items) {
-    auto& added = fParams.Items.emplace_back(
-        std::make_unique<TCompositeItem2>(std::move(item), &fLoader));
+    auto& added =
+        fParams.Items.emplace_back(std::make_unique<TCompositeItem2>(std::move(item), &fLoader));
     added->Volumes.Prepare(
         std::min<int64_t>(added->Duration, int64_t{fParams.Duration} - added->TimeLine));
     fWaiting.push_back(added.get());
@@ -140,10 +140,9 @@ bool TCompositeConverter::Open(const TMediaInfo&) {
 }
 
 void TCompositeConverter::SortWaiting() {
-  std::stable_sort(fWaiting.begin(), fWaiting.end(),
-                   [](const TCompositeItem2* a, const TCompositeItem2* b) {
-                     return a->TimeLine < b->TimeLine;
-                   });
+  std::stable_sort(
+      fWaiting.begin(), fWaiting.end(),
+      [](const TCompositeItem2* a, const TCompositeItem2* b) { return a->TimeLine < b->TimeLine; });
 }
 
 void TCompositeConverter::ConverterSeek(double ms) {
@@ -260,7 +259,8 @@ void TCompositeConverter::ApplyMainVolume(size_t frames) {
       if (d < kMainSilence) {
         acc[c] = 0;
       } else if (d >= kUnityHigh || d < kUnityLow) {
-        acc[c] = static_cast<int32_t>(std::clamp<int64_t>(Scaled(d, acc[c]), std::numeric_limits<int32_t>::min(),
+        acc[c] = static_cast<int32_t>(std::clamp<int64_t>(Scaled(d, acc[c]),
+                                                          std::numeric_limits<int32_t>::min(),
                                                           std::numeric_limits<int32_t>::max()));
       }
     }
@@ -322,9 +322,8 @@ bool TCompositeConverter::ReadBlock() {
   }
 
   // The block ends with the description: its last part is cut, not dropped.
-  const size_t deliver =
-      static_cast<size_t>(std::min<int64_t>(kBlockBytes, fEnd - fPosition)) / kMixFrameBytes *
-      kMixFrameBytes;
+  const size_t deliver = static_cast<size_t>(std::min<int64_t>(kBlockBytes, fEnd - fPosition)) /
+                         kMixFrameBytes * kMixFrameBytes;
   if (fParams.MainVolume && fParams.MainVolume->Count() > 0) {
     ApplyMainVolume(kBlockBytes / kMixFrameBytes);
   }

@@ -26,9 +26,10 @@ void TVolumeParams::Prepare(int64_t lengthMs) {
   points.push_back({ClampToInt32(lengthMs), lastVolume});
   std::stable_sort(points.begin(), points.end(),
                    [](const TVolumeItem& a, const TVolumeItem& b) { return a.Time < b.Time; });
-  points.erase(std::unique(points.begin(), points.end(),
-                           [](const TVolumeItem& a, const TVolumeItem& b) { return a.Time == b.Time; }),
-               points.end());
+  points.erase(
+      std::unique(points.begin(), points.end(),
+                  [](const TVolumeItem& a, const TVolumeItem& b) { return a.Time == b.Time; }),
+      points.end());
 
   fSegments.clear();
   fSegments.reserve(points.size());

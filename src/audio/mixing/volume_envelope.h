@@ -77,9 +77,9 @@ class TVolumeParams {
 
 // What a list of envelopes gives at one frame.
 struct TGainState {
-  double Gain = 1;       // product of the gains off unity
+  double Gain = 1;  // product of the gains off unity
   bool AllUnity = true;
-  bool Ended = false;    // every envelope has ended (and there is one)
+  bool Ended = false;  // every envelope has ended (and there is one)
 };
 
 // The envelopes of one item (multiplied together) or of the main mix.

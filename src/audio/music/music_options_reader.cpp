@@ -102,9 +102,11 @@ std::vector<TVolumeItem> ParseVolumeParams(std::string_view text, int64_t startT
     const std::string_view positionText = entry.substr(0, colon);
     const std::string_view gainText = entry.substr(colon + 1);
     const std::optional<int32_t> position = ParseInt32(positionText);
-    if (!position) throw EConvertError("\"" + std::string(positionText) + "\" is not a valid integer value");
+    if (!position)
+      throw EConvertError("\"" + std::string(positionText) + "\" is not a valid integer value");
     const std::optional<int32_t> gain = ParseInt32(gainText);
-    if (!gain) throw EConvertError("\"" + std::string(gainText) + "\" is not a valid integer value");
+    if (!gain)
+      throw EConvertError("\"" + std::string(gainText) + "\" is not a valid integer value");
 
     int64_t t = RoundToInt64(*position / kEnvelopeRate * 1000.0);
     if (previousTime && t <= *previousTime) t = *previousTime + 1;
@@ -320,8 +322,7 @@ void TMusicOptionsReader::ReadComment(const TIniObject* comment,
         fComment.AddItem(video.FileName, video.TimeLine, video.BeginTime, video.Duration);
     if (video.Volume != 1.0f) {
       const int32_t w = Saturate(RoundToInt64(video.Volume * 1000.0));
-      item.Volumes.Envelopes().emplace_back(
-          std::vector<TVolumeItem>{{0, w}, {video.Duration, w}});
+      item.Volumes.Envelopes().emplace_back(std::vector<TVolumeItem>{{0, w}, {video.Duration, w}});
     }
     duration = std::max(duration, int64_t{video.TimeLine} + video.Duration);
   }
