@@ -156,7 +156,7 @@ void TCompositeConverter::ConverterSeek(double ms) {
   fPosition = MixBytes(t);
   SetCurrentTime(static_cast<double>(t));
 
-  TItemList stillWaiting;
+  size_t kept = 0;  // items that stay waiting move to the front
   size_t i = 0;
   for (; i < fWaiting.size(); ++i) {
     TCompositeItem2& item = *fWaiting[i];
@@ -170,7 +170,7 @@ void TCompositeConverter::ConverterSeek(double ms) {
     const int64_t into = t - item.TimeLine;
     item.Volumes.SetPosition(MixBytes(into));
     if (!item.OpenItem()) {
-      stillWaiting.push_back(&item);
+      fWaiting[kept++] = &item;
       continue;
     }
     if (into > 0) {
@@ -181,9 +181,9 @@ void TCompositeConverter::ConverterSeek(double ms) {
       fPreopened.push_back(&item);
     }
   }
-  stillWaiting.insert(stillWaiting.end(), fWaiting.begin() + static_cast<ptrdiff_t>(i),
-                      fWaiting.end());
-  fWaiting = std::move(stillWaiting);
+  // Nothing moves when no item was due, so a long wait costs nothing per block.
+  fWaiting.erase(fWaiting.begin() + static_cast<ptrdiff_t>(kept),
+                 fWaiting.begin() + static_cast<ptrdiff_t>(i));
   if (fParams.MainVolume) fParams.MainVolume->SetPosition(fPosition);
 }
 
@@ -271,7 +271,7 @@ void TCompositeConverter::OpenDueItems() {
   // In start order: items that could not be opened before their start are
   // never heard, but do not hold back the items after them.
   const int64_t horizon = fPosition + MixBytes(kPreopenMs);
-  TItemList stillWaiting;
+  size_t kept = 0;  // items that stay waiting move to the front
   size_t i = 0;
   for (; i < fWaiting.size(); ++i) {
     TCompositeItem2& item = *fWaiting[i];
@@ -282,15 +282,15 @@ void TCompositeConverter::OpenDueItems() {
       continue;
     }
     if (!item.OpenItem()) {
-      stillWaiting.push_back(&item);
+      fWaiting[kept++] = &item;
       continue;
     }
     item.Converter->ConverterSeek(item.BeginTime);
     fPreopened.push_back(&item);
   }
-  stillWaiting.insert(stillWaiting.end(), fWaiting.begin() + static_cast<ptrdiff_t>(i),
-                      fWaiting.end());
-  fWaiting = std::move(stillWaiting);
+  // Nothing moves when no item was due, so a long wait costs nothing per block.
+  fWaiting.erase(fWaiting.begin() + static_cast<ptrdiff_t>(kept),
+                 fWaiting.begin() + static_cast<ptrdiff_t>(i));
 }
 
 bool TCompositeConverter::ReadBlock() {
