@@ -27,6 +27,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddModelCommands(app, state);
   viv::tool::AddFrameCommands(app, state);
   viv::tool::AddDecodeCommands(app, state);
+  viv::tool::AddMusicCommands(app, state);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
