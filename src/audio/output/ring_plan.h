@@ -41,8 +41,9 @@ size_t PrefillBytes(const TRingShape& shape);
 // end (an underrun) has played stale data; writing resumes where it plays now.
 TRingRegion PlanRefill(const TRingShape& shape, uint64_t written, uint64_t consumed);
 
-// The written data that a stop fades out: from 25 ms (lead bytes) ahead of what the
-// device has taken up to the written end. Empty when less than that is queued.
+// The written data that a stop fades out: from lead bytes (25 ms and what the device
+// may take before the write lands) ahead of what it has taken up to the written end.
+// Empty when less than that is queued.
 TRingRegion PlanStopFade(const TRingShape& shape, uint64_t written, uint64_t consumed,
                          size_t leadBytes);
 

@@ -45,6 +45,9 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   TRef<TTimerChannel> CreateTimer() override;
 
   const TPcmFormat& OutputFormat() const override { return fFormat; }
+  // Frames the device takes at each callback: data that far ahead of what it has
+  // taken may already be gone before a write lands.
+  size_t CallbackFrames() const { return fCallbackFrames; }
   void AddVoice(TOutputVoice* voice);
   // Once this returns the callback does not touch the voice any more.
   void RemoveVoice(TOutputVoice* voice);
@@ -56,6 +59,7 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   bool fSubsystem = false;
   SDL_AudioDeviceID fDevice = 0;
   TPcmFormat fFormat;
+  size_t fCallbackFrames = 0;
   std::mutex fVoicesLock;
   std::vector<TOutputVoice*> fVoices;
   std::vector<int32_t> fMix;  // device thread only
@@ -95,7 +99,6 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   void Refill();
   void WriteStopFade();
   void CopyIn(const TRingRegion& region);
-  void CopyOut(const TRingRegion& region);
   size_t TakeInto(int32_t* mix, size_t bytes, uint64_t& taken);
 
   TRef<TSdlWaveOutDevice> fDevice;
@@ -104,6 +107,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   bool fAlive = false;
   TRingShape fShape;
   size_t fPrefill = 0;
+  size_t fStopLead = 0;  // bytes
 
   // Orders refills against Close().
   std::mutex fCritical;

@@ -9,7 +9,7 @@ namespace viv {
 
 namespace {
 constexpr auto RefillPeriod = std::chrono::milliseconds(100);
-// The stop fade starts this far ahead of what the device has taken (1/40 s = 25 ms).
+// A stop fade starts 1/40 s = 25 ms ahead of what the device will hear next.
 constexpr uint32_t StopLeadDivisor = 40;
 // Bounds on a format read from a show.
 constexpr uint32_t MinRate = 1000;
@@ -47,6 +47,10 @@ TSdlWaveOutBuffer::TSdlWaveOutBuffer(TRef<TSdlWaveOutDevice> device, const TPcmF
   }
   fShape = MakeRingShape(format.BytesPerSecond(), format.BlockAlign());
   fPrefill = PrefillBytes(fShape);
+  // 25 ms ahead of the first byte the device may still take without asking again:
+  // its next callback's worth (in this ring's frames, one more for the resampler).
+  size_t deviceAhead = fDevice->CallbackFrames() * format.Rate / out.Rate + 1;
+  fStopLead = (format.Rate / StopLeadDivisor + deviceAhead) * format.BlockAlign();
   fRing.assign(fShape.Size, format.Bits == 8 ? 0x80 : 0);
   fStaging.resize(fShape.Size);
   fAlive = true;
@@ -156,17 +160,27 @@ void TSdlWaveOutBuffer::Refill() {
 }
 
 void TSdlWaveOutBuffer::WriteStopFade() {
-  size_t lead = size_t(fFormat.BlockAlign()) * fFormat.Rate / StopLeadDivisor;
-  TRingRegion region = PlanStopFade(fShape, fWritten.load(), fCounter.Taken(), lead);
-  if (region.Bytes() == 0) return;
-  CopyOut(region);
-  size_t at = 0;
+  TRingRegion region = PlanStopFade(fShape, fWritten.load(), fCounter.Taken(), fStopLead);
+  // Piece by piece from the front, so that the part the device reaches first is
+  // faded first, however long the whole region is.
   for (size_t i = 0; i < region.Count; ++i) {
-    fSource->StopFill(*this, fStaging.data() + at, region.Parts[i].Bytes);
-    at += region.Parts[i].Bytes;
+    const TRingPart& part = region.Parts[i];
+    for (size_t done = 0; done < part.Bytes;) {
+      size_t bytes = std::min(part.Bytes - done, fStopLead);
+      uint8_t* piece = fRing.data() + part.Offset + done;
+      {
+        std::lock_guard lock(fDataLock);
+        std::memcpy(fStaging.data(), piece, bytes);
+      }
+      fSource->StopFill(*this, fStaging.data(), bytes);
+      {
+        // Bytes the device took meanwhile are rewritten harmlessly: they are behind it.
+        std::lock_guard lock(fDataLock);
+        std::memcpy(piece, fStaging.data(), bytes);
+      }
+      done += bytes;
+    }
   }
-  // Bytes the device took meanwhile are rewritten harmlessly: they are behind it.
-  CopyIn(region);
 }
 
 void TSdlWaveOutBuffer::CopyIn(const TRingRegion& region) {
@@ -174,16 +188,6 @@ void TSdlWaveOutBuffer::CopyIn(const TRingRegion& region) {
   size_t at = 0;
   for (size_t i = 0; i < region.Count; ++i) {
     std::memcpy(fRing.data() + region.Parts[i].Offset, fStaging.data() + at,
-                region.Parts[i].Bytes);
-    at += region.Parts[i].Bytes;
-  }
-}
-
-void TSdlWaveOutBuffer::CopyOut(const TRingRegion& region) {
-  std::lock_guard lock(fDataLock);
-  size_t at = 0;
-  for (size_t i = 0; i < region.Count; ++i) {
-    std::memcpy(fStaging.data() + at, fRing.data() + region.Parts[i].Offset,
                 region.Parts[i].Bytes);
     at += region.Parts[i].Bytes;
   }

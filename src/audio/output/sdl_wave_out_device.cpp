@@ -9,7 +9,7 @@ namespace viv {
 
 namespace {
 // About 23 ms per callback at 44100 Hz.
-constexpr Uint16 CallbackFrames = 1024;
+constexpr Uint16 WantedCallbackFrames = 1024;
 }  // namespace
 
 void TraceOutputCall(std::string_view direction, std::string_view call, const char* file,
@@ -34,7 +34,7 @@ TSdlWaveOutDevice::TSdlWaveOutDevice(const TPcmFormat& wanted) {
   want.freq = int(wanted.Rate);
   want.format = AUDIO_S16SYS;
   want.channels = Uint8(wanted.Channels);
-  want.samples = CallbackFrames;
+  want.samples = WantedCallbackFrames;
   want.callback = &TSdlWaveOutDevice::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
@@ -49,6 +49,7 @@ TSdlWaveOutDevice::TSdlWaveOutDevice(const TPcmFormat& wanted) {
     return;
   }
   fFormat = {uint32_t(have.freq), uint16_t(have.channels), 16};
+  fCallbackFrames = have.samples;
   VIV_TRACE_OUT("->", "SDL_PauseAudioDevice");
   SDL_PauseAudioDevice(fDevice, 0);
   VIV_TRACE_OUT("<-", "SDL_PauseAudioDevice");

@@ -21,7 +21,8 @@ class TWaveOutSource {
   virtual void FirstFill(TWaveOutBuffer& buffer, uint8_t* data, size_t bytes) = 0;
   // Free space to be written; a region across the end of the ring comes in two calls.
   virtual void Fill(TWaveOutBuffer& buffer, uint8_t* data, size_t bytes) = 0;
-  // Already written data that has not been heard yet, to be faded out in place.
+  // Already written data that has not been heard yet, to be faded out in place;
+  // handed over in order, in pieces.
   virtual void StopFill(TWaveOutBuffer& buffer, uint8_t* data, size_t bytes) = 0;
 };
 
