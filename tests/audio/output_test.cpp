@@ -136,7 +136,7 @@ TEST(WaveOut, NoDriverMeansNoDevice) {
   EXPECT_FALSE(device->DeviceOK());
   EXPECT_FALSE(device->CreateTimer());
   TCounterSource source;
-  TRef<TWaveOutBuffer> buffer = device->CreateBuffer(MixingFormat, &source);
+  TRef<TWaveOutBuffer> buffer = device->CreateBuffer(kMixingPcm, &source);
   ASSERT_TRUE(buffer);
   EXPECT_FALSE(buffer->IsAlive());
   buffer->StartBuffer();
@@ -176,8 +176,8 @@ TEST(WaveOut, StreamsEveryFrameInOrderAcrossWraps) {
     TDriver driver("disk", file);
     TRef<TWaveOutDevice> device = CreateWaveOutDevice();
     ASSERT_TRUE(device->DeviceOK());
-    ASSERT_EQ(device->OutputFormat(), MixingFormat);
-    TRef<TWaveOutBuffer> buffer = device->CreateBuffer(MixingFormat, &source);
+    ASSERT_EQ(device->OutputFormat(), kMixingPcm);
+    TRef<TWaveOutBuffer> buffer = device->CreateBuffer(kMixingPcm, &source);
     EXPECT_EQ(buffer->PrefillSize(), 264600u);
     buffer->StartBuffer();
     ASSERT_TRUE(WaitFor([&] { return buffer->PlayedTime() >= 2300; }));
@@ -208,7 +208,7 @@ TEST(WaveOut, StopFadesQueuedDataInPlace) {
     TDriver driver("disk", file);
     TRef<TWaveOutDevice> device = CreateWaveOutDevice();
     ASSERT_TRUE(device->DeviceOK());
-    TRef<TWaveOutBuffer> buffer = device->CreateBuffer(MixingFormat, &source);
+    TRef<TWaveOutBuffer> buffer = device->CreateBuffer(kMixingPcm, &source);
     buffer->StartBuffer();
     ASSERT_TRUE(WaitFor([&] { return buffer->PlayedTime() >= 200; }));
     buffer->RequestStop();
@@ -259,8 +259,8 @@ TEST(WaveOut, MixesRingsWithVolumesAndClips) {
       TDriver driver("disk", file);
       TRef<TWaveOutDevice> device = CreateWaveOutDevice();
       ASSERT_TRUE(device->DeviceOK());
-      TRef<TWaveOutBuffer> ringA = device->CreateBuffer(MixingFormat, &a);
-      TRef<TWaveOutBuffer> ringB = device->CreateBuffer(MixingFormat, &b);
+      TRef<TWaveOutBuffer> ringA = device->CreateBuffer(kMixingPcm, &a);
+      TRef<TWaveOutBuffer> ringB = device->CreateBuffer(kMixingPcm, &b);
       ringA->SetBufferVolume(c.volumeA);
       ringB->SetBufferVolume(c.volumeB);
       EXPECT_FLOAT_EQ(ringA->GetBufferVolume(), c.volumeA);

@@ -16,6 +16,6 @@ struct TPcmFormat {
 };
 
 // What the mixer produces and the music clock counts in: 44100 Hz, stereo, 16-bit.
-inline constexpr TPcmFormat MixingFormat{44100, 2, 16};
+inline constexpr TPcmFormat kMixingPcm{44100, 2, 16};
 
 }  // namespace viv

@@ -10,7 +10,7 @@ constexpr auto SyncPeriod = std::chrono::milliseconds(10);
 constexpr double SyncStepMs = 1.0;
 // Differences smaller than a step are left alone, so the clock does not dither.
 constexpr double SyncDeadBandMs = 1.0;
-constexpr double MixingBytesPerMs = MixingFormat.BytesPerSecond() / 1000.0;
+constexpr double MixingBytesPerMs = kMixingPcm.BytesPerSecond() / 1000.0;
 }  // namespace
 
 TSdlTimerChannel::TSdlTimerChannel(TRef<TSdlWaveOutDevice> device) : fDevice(std::move(device)) {
@@ -124,8 +124,8 @@ void TSdlTimerChannel::Render(int32_t*, size_t frames, double nowMs) {
   // mixing format whatever rate the device runs at.
   const TPcmFormat& out = fDevice->OutputFormat();
   fDeviceFrames += frames;
-  uint64_t mixingFrames = fDeviceFrames * MixingFormat.Rate / out.Rate;
-  fCounter.Advance(mixingFrames * MixingFormat.BlockAlign(), nowMs);
+  uint64_t mixingFrames = fDeviceFrames * kMixingPcm.Rate / out.Rate;
+  fCounter.Advance(mixingFrames * kMixingPcm.BlockAlign(), nowMs);
 }
 
 }  // namespace viv

@@ -78,6 +78,6 @@ class TWaveOutDevice : public TRefObject {
 
 // Opens the system's default output; check DeviceOK(). The device is asked for the
 // wanted rate and channels and may choose others; samples are always 16-bit.
-TRef<TWaveOutDevice> CreateWaveOutDevice(const TPcmFormat& wanted = MixingFormat);
+TRef<TWaveOutDevice> CreateWaveOutDevice(const TPcmFormat& wanted = kMixingPcm);
 
 }  // namespace viv

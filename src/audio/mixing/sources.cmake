@@ -1,0 +1,3 @@
+list(APPEND audio_sources
+  ${CMAKE_CURRENT_LIST_DIR}/instance_fade.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_envelope.cpp)
