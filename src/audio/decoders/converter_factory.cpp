@@ -1,0 +1,37 @@
+#include "audio/decoders/converter_factory.h"
+
+#include "audio/streams/stream_callbacks.h"
+#include "base/exceptions.h"
+
+namespace viv {
+
+TRef<TWavConverter> CreateConverter(const TMediaInfo& info) {
+  switch (info.Kind) {
+    case TMediaKind::PcmWav:
+    case TMediaKind::FloatWav: return MakeRef<TWavConverter>();
+    case TMediaKind::AdpcmWav:
+    case TMediaKind::Mpeg:
+    case TMediaKind::Wma:
+    case TMediaKind::Ogg:
+    case TMediaKind::MediaLibrary: return nullptr;
+    default: VIV_FAIL("Unexpected converter kind");
+  }
+}
+
+TRef<TWavConverter> OpenConverter(TRef<TStream> stream, const TMediaInfo& info) {
+  TRef<TWavConverter> converter = CreateConverter(info);
+  if (!converter) return nullptr;
+  {
+    std::lock_guard lock(StreamLock());
+    stream->SetPosition(0);
+  }
+  converter->SetStream(std::move(stream));
+  try {
+    if (!converter->Open(info)) return nullptr;
+  } catch (const TCommonException&) {
+    return nullptr;
+  }
+  return converter;
+}
+
+}  // namespace viv

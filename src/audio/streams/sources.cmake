@@ -1,0 +1,3 @@
+list(APPEND audio_sources
+  ${CMAKE_CURRENT_LIST_DIR}/mp3_shift_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stream_callbacks.cpp)
