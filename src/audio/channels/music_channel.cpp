@@ -44,8 +44,10 @@ TMusicChannel::TMusicChannel(TChannelMusic* owner, TWaveOutDevice& device, const
 }
 
 void TMusicChannel::Cleanup() {
-  // The buffer's thread calls into this object: it ends first.
+  // The buffer's thread calls into this object: it ends first. The buffer (and
+  // with it this instance's hold on the device) goes before the file is handed back.
   if (fBuffer) fBuffer->Close();
+  fBuffer.Reset();
   fConverter.Reset();
   if (fStream && fFiles.Close) fFiles.Close(std::move(fStream));
   fStream.Reset();

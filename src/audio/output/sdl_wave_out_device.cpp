@@ -10,6 +10,9 @@ namespace viv {
 namespace {
 // About 23 ms per callback at 44100 Hz.
 constexpr Uint16 WantedCallbackFrames = 1024;
+// SDL's audio set-up is not made for several threads; the last reference to a
+// device may go on any thread (a buffer freed by the channel killer).
+std::mutex gSdlAudioLock;
 }  // namespace
 
 void TraceOutputCall(std::string_view direction, std::string_view call, const char* file,
@@ -23,6 +26,7 @@ void TraceOutputCall(std::string_view direction, std::string_view call, const ch
 }
 
 TSdlWaveOutDevice::TSdlWaveOutDevice(const TPcmFormat& wanted) {
+  std::lock_guard sdl(gSdlAudioLock);
   VIV_TRACE_OUT("->", "SDL_InitSubSystem");
   fSubsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   VIV_TRACE_OUT("<-", "SDL_InitSubSystem");
@@ -56,6 +60,7 @@ TSdlWaveOutDevice::TSdlWaveOutDevice(const TPcmFormat& wanted) {
 }
 
 TSdlWaveOutDevice::~TSdlWaveOutDevice() {
+  std::lock_guard sdl(gSdlAudioLock);
   if (fDevice != 0) {
     VIV_TRACE_OUT("->", "SDL_CloseAudioDevice");
     SDL_CloseAudioDevice(fDevice);
