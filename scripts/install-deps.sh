@@ -24,6 +24,8 @@ packages=(
   # sound decoders (the mpg123 and oggdec programs are the benchmarks' peers)
   libmpg123-dev libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   mpg123 vorbis-tools
+  # the mixing benchmark encodes its MP3 inputs from generated tones
+  lame
 )
 
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -25,6 +25,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddExpressionCommands(app, state);
   viv::tool::AddImageCommands(app, state);
   viv::tool::AddModelCommands(app, state);
+  viv::tool::AddMusicCommands(app, state);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

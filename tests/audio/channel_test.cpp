@@ -59,13 +59,13 @@ class ChannelTest : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", fOutput.c_str(), 1);
     fEngine = CreateMusicPlayer();
     ASSERT_TRUE(fEngine->DeviceOK());
-    fEngine->SetOpenCallback([this](const std::string& name) -> TRef<TStream> {
-      auto found = fFiles.find(name);
+    fEngine->SetOpenCallback([this](std::string_view name) -> TRef<TStream> {
+      auto found = fFiles.find(std::string(name));
       if (found == fFiles.end()) return nullptr;
       ++fOpened;
       return MakeRef<TMemoryStream>(found->second);
     });
-    fEngine->SetCloseCallback([this](TRef<TStream>) { ++fClosed; });
+    fEngine->SetCloseCallback([this](TStream&) { ++fClosed; });
   }
   void TearDown() override {
     // Instances are freed (and their files closed) on the killer's thread, which

@@ -83,5 +83,20 @@ TEST(InstanceFade, OtherSampleSizesCannotFade) {
   EXPECT_THROW(fade.Apply(data), EAssertionFailed);
 }
 
+TEST(InstanceFade, EndDelayCoversWhatIsQueued) {
+  const struct {
+    int64_t Queued, Extra;
+    int32_t Rate, Delay;
+  } cases[] = {
+      {264600, 0, 176400, 1520},   // 1.5 s queued
+      {176400, 882, 176400, 1025},  // plus 5 ms of the current fill
+      {0, 0, 176400, 2020},         // nothing queued
+      {88, 0, 176400, 2020},        // rounds to 0 ms
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InstanceEndDelayMs(c.Queued, c.Extra, c.Rate), c.Delay) << c.Queued << "+" << c.Extra;
+  }
+}
+
 }  // namespace
 }  // namespace viv::test

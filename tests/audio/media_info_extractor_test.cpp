@@ -63,11 +63,15 @@ struct TBadRiff {
 
 class BadRiffTest : public testing::TestWithParam<TBadRiff> {};
 
-TEST_P(BadRiffTest, IsUnknown) {
-  TMediaInfo info = Extract(GetParam().Bytes);
-  EXPECT_EQ(info.Kind, TMediaKind::Unknown);
-  EXPECT_EQ(info.Length, 0u);
-  EXPECT_EQ(info.DataSize, 0u);
+TEST_P(BadRiffTest, IsNotRecognised) {
+  TMemoryStream stream(GetParam().Bytes);
+  TMediaInfo info;
+  info.Length = 7;
+  EXPECT_FALSE(TMediaInfoExtractor::ReadRiff(stream, info));
+  EXPECT_EQ(info.Length, 7u);
+  // The media library gets its turn; it may still read what is there.
+  TMediaKind kind = TMediaInfoExtractor::Extract(stream, "a.wav").Kind;
+  EXPECT_TRUE(kind == TMediaKind::Unknown || kind == TMediaKind::MediaLibrary);
 }
 
 TWaveFormat With(TWaveFormat f, uint16_t channels, uint32_t rate) {

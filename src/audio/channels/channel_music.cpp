@@ -4,6 +4,7 @@
 
 #include "audio/channels/music_player_class.h"
 #include "audio/decoders/media_info_extractor.h"
+#include "audio/mixing/composite_converter.h"
 #include "audio/music/composite_params.h"
 #include "base/log.h"
 
@@ -17,7 +18,7 @@ constexpr int KillerChecks = 300;
 }  // namespace
 
 TChannelMusic::TChannelMusic(TRef<TMusicPlayerClass> engine, TRef<TWaveOutDevice> device,
-                             std::string description, TSoundFileCallbacks files)
+                             std::string description, TSoundLoader files)
     : fEngine(std::move(engine)),
       fDevice(std::move(device)),
       fDescription(std::move(description)),
@@ -28,14 +29,7 @@ TChannelMusic::TChannelMusic(TRef<TMusicPlayerClass> engine, TRef<TWaveOutDevice
 }
 
 bool TChannelMusic::ReadMediaInfo() {
-  if (IsCompositeDescription(fDescription)) {
-    TCompositeParams params;
-    if (!params.LoadDescription(fDescription)) return false;
-    fInfo.Kind = TMediaKind::Composite;
-    fInfo.Length = uint32_t(params.Duration);
-    fInfo.PcmFormat = MixingFormat();
-    return true;
-  }
+  if (IsCompositeDescription(fDescription)) return CompositeMediaInfo(fDescription, fInfo);
   if (!fFiles.Open) return false;
   TRef<TStream> stream = fFiles.Open(SoundFileName(fDescription));
   if (!stream) return false;
@@ -44,7 +38,7 @@ bool TChannelMusic::ReadMediaInfo() {
   } catch (const std::exception&) {
     fInfo = {};
   }
-  if (fFiles.Close) fFiles.Close(std::move(stream));
+  if (fFiles.Close) fFiles.Close(*stream);
   return fInfo.Kind != TMediaKind::Unknown;
 }
 

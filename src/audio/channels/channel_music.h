@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/channels/music_channel.h"
-#include "audio/channels/sound_files.h"
+#include "audio/mixing/composite_converter.h"
 #include "audio/decoders/media_info.h"
 #include "audio/output/wave_out.h"
 
@@ -36,7 +36,7 @@ class TChannelMusic final : public TChannel {
  public:
   // Reads the description's media info and prepares the first instance; see Valid().
   TChannelMusic(TRef<TMusicPlayerClass> engine, TRef<TWaveOutDevice> device,
-                std::string description, TSoundFileCallbacks files);
+                std::string description, TSoundLoader files);
 
   bool Valid() const { return fValid; }
   const TMediaInfo& MediaInfo() const { return fInfo; }
@@ -71,7 +71,7 @@ class TChannelMusic final : public TChannel {
   TRef<TMusicPlayerClass> fEngine;
   TRef<TWaveOutDevice> fDevice;
   std::string fDescription;
-  TSoundFileCallbacks fFiles;
+  TSoundLoader fFiles;
   TMediaInfo fInfo;
   bool fValid = false;
 

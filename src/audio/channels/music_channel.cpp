@@ -6,7 +6,6 @@
 
 #include "audio/channels/channel_killer.h"
 #include "audio/channels/channel_music.h"
-#include "audio/channels/composite_factory.h"
 #include "audio/decoders/converter_factory.h"
 #include "audio/output/play_counter.h"
 #include "audio/streams/mp3_shift_stream.h"
@@ -15,11 +14,6 @@
 namespace viv {
 
 namespace {
-// Added to the time the queued sound needs before an instance is freed.
-constexpr double EndMarginMs = 20;
-// When nothing is queued any more the end is still given this long.
-constexpr double EmptyEndMs = 2000;
-
 TWaveFormat InstanceOutputFormat(const TWaveFormat& format) {
   bool pcm = format.FormatTag == kWaveFormatPcm;
   if (pcm && (format.BitsPerSample == 8 || format.BitsPerSample == 16)) return format;
@@ -32,7 +26,7 @@ TPcmFormat RingFormat(const TWaveFormat& format) {
 }  // namespace
 
 TMusicChannel::TMusicChannel(TChannelMusic* owner, TWaveOutDevice& device, const TMediaInfo& info,
-                             std::string description, TSoundFileCallbacks files)
+                             std::string description, TSoundLoader files)
     : fOwner(owner),
       fDescription(std::move(description)),
       fFiles(std::move(files)),
@@ -49,14 +43,14 @@ void TMusicChannel::Cleanup() {
   if (fBuffer) fBuffer->Close();
   fBuffer.Reset();
   fConverter.Reset();
-  if (fStream && fFiles.Close) fFiles.Close(std::move(fStream));
+  if (fStream && fFiles.Close) fFiles.Close(*fStream);
   fStream.Reset();
 }
 
 bool TMusicChannel::Open() {
   if (!fBuffer->IsAlive()) return false;
   if (fInfo.Kind == TMediaKind::Composite) {
-    fConverter = MakeCompositeConverter(fDescription, fFiles);
+    fConverter = CreateCompositeConverter(fDescription, fFiles);
   } else {
     if (!fFiles.Open) return false;
     fStream = fFiles.Open(SoundFileName(fDescription));
@@ -159,11 +153,8 @@ void TMusicChannel::CopyFaded(uint8_t* data, size_t bytes) {
 }
 
 void TMusicChannel::ScheduleEnd(size_t extraBytes) {
-  double bytesPerSecond = std::max<double>(fOutputFormat.AvgBytesPerSec, 1);
-  double delay =
-      std::round((double(fBuffer->QueuedBytes()) + double(extraBytes)) / bytesPerSecond * 1000);
-  if (delay <= 0) delay += EmptyEndMs;
-  delay += EndMarginMs;
+  double delay = InstanceEndDelayMs(int64_t(fBuffer->QueuedBytes()), int64_t(extraBytes),
+                                    int32_t(fOutputFormat.AvgBytesPerSec));
   bool first;
   {
     std::lock_guard lock(fEndLock);

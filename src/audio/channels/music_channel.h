@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/channels/sound_files.h"
+#include "audio/mixing/composite_converter.h"
 #include "audio/decoders/media_info.h"
 #include "audio/decoders/wav_converter.h"
 #include "audio/mixing/instance_fade.h"
@@ -25,7 +25,7 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   // The output format is the file's, except that compressed, float, 24- and
   // 32-bit data become 16-bit PCM with the same rate and channels.
   TMusicChannel(TChannelMusic* owner, TWaveOutDevice& device, const TMediaInfo& info,
-                std::string description, TSoundFileCallbacks files);
+                std::string description, TSoundLoader files);
 
   // Opens the file (none for a composite description) and its converter; false
   // when it cannot be played.
@@ -64,7 +64,7 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   std::mutex fOwnerLock;
   TChannelMusic* fOwner;
   std::string fDescription;
-  TSoundFileCallbacks fFiles;
+  TSoundLoader fFiles;
   TMediaInfo fInfo;
   TWaveFormat fOutputFormat;
   TRef<TWaveOutBuffer> fBuffer;

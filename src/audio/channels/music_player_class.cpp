@@ -19,27 +19,27 @@ void TMusicPlayerClass::SetEngineVolume(float volume) {
   for (TChannelMusic* channel : fChannels) channel->SetMasterVolume(volume);
 }
 
-void TMusicPlayerClass::SetCloseCallback(std::function<void(TRef<TStream>)> close) {
+void TMusicPlayerClass::SetCloseCallback(std::function<void(TStream&)> close) {
   std::lock_guard lock(fLock);
   fFiles.Close = std::move(close);
 }
 
-void TMusicPlayerClass::SetOpenCallback(std::function<TRef<TStream>(const std::string&)> open) {
+void TMusicPlayerClass::SetOpenCallback(std::function<TRef<TStream>(std::string_view)> open) {
   std::lock_guard lock(fLock);
   fFiles.Open = std::move(open);
 }
 
-std::function<TRef<TStream>(const std::string&)> TMusicPlayerClass::GetOpenCallback() const {
+std::function<TRef<TStream>(std::string_view)> TMusicPlayerClass::GetOpenCallback() const {
   std::lock_guard lock(fLock);
   return fFiles.Open;
 }
 
-std::function<void(TRef<TStream>)> TMusicPlayerClass::GetCloseCallback() const {
+std::function<void(TStream&)> TMusicPlayerClass::GetCloseCallback() const {
   std::lock_guard lock(fLock);
   return fFiles.Close;
 }
 
-TSoundFileCallbacks TMusicPlayerClass::Files() const {
+TSoundLoader TMusicPlayerClass::Files() const {
   std::lock_guard lock(fLock);
   return fFiles;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/channels/sound_files.h"
+#include "audio/mixing/composite_converter.h"
 #include "audio/output/wave_out.h"
 
 namespace viv {
@@ -19,10 +19,10 @@ class TMusicPlayer : public TRefObject {
   virtual bool DeviceOK() const = 0;
   virtual float GetEngineVolume() const = 0;
   virtual void SetEngineVolume(float volume) = 0;
-  virtual void SetCloseCallback(std::function<void(TRef<TStream>)> close) = 0;
-  virtual void SetOpenCallback(std::function<TRef<TStream>(const std::string&)> open) = 0;
-  virtual std::function<TRef<TStream>(const std::string&)> GetOpenCallback() const = 0;
-  virtual std::function<void(TRef<TStream>)> GetCloseCallback() const = 0;
+  virtual void SetCloseCallback(std::function<void(TStream&)> close) = 0;
+  virtual void SetOpenCallback(std::function<TRef<TStream>(std::string_view)> open) = 0;
+  virtual std::function<TRef<TStream>(std::string_view)> GetOpenCallback() const = 0;
+  virtual std::function<void(TStream&)> GetCloseCallback() const = 0;
   // The music clock in ms (the timer channel, started on first use); 0 without one.
   virtual double GetEngineTime() = 0;
   // A channel for the description, moved to startMs (unless -1); none when the
@@ -37,17 +37,17 @@ class TMusicPlayerClass final : public TMusicPlayer {
   bool DeviceOK() const override { return fDevice && fDevice->DeviceOK(); }
   float GetEngineVolume() const override;
   void SetEngineVolume(float volume) override;
-  void SetCloseCallback(std::function<void(TRef<TStream>)> close) override;
-  void SetOpenCallback(std::function<TRef<TStream>(const std::string&)> open) override;
-  std::function<TRef<TStream>(const std::string&)> GetOpenCallback() const override;
-  std::function<void(TRef<TStream>)> GetCloseCallback() const override;
+  void SetCloseCallback(std::function<void(TStream&)> close) override;
+  void SetOpenCallback(std::function<TRef<TStream>(std::string_view)> open) override;
+  std::function<TRef<TStream>(std::string_view)> GetOpenCallback() const override;
+  std::function<void(TStream&)> GetCloseCallback() const override;
   double GetEngineTime() override;
   TRef<TChannel> CreateChannel(const std::string& description, double startMs) override;
 
   // A channel leaves the list when it is freed.
   void RemoveChannel(TChannelMusic* channel);
   size_t ChannelCount() const;
-  TSoundFileCallbacks Files() const;
+  TSoundLoader Files() const;
 
  protected:
   void Cleanup() override;
@@ -57,7 +57,7 @@ class TMusicPlayerClass final : public TMusicPlayer {
   mutable std::mutex fLock;  // the channel list, the volume and the callbacks
   float fMasterVolume = 1;
   std::vector<TChannelMusic*> fChannels;
-  TSoundFileCallbacks fFiles;
+  TSoundLoader fFiles;
   std::mutex fTimerLock;
   TRef<TTimerChannel> fTimer;
   bool fTimerTried = false;

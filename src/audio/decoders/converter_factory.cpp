@@ -1,5 +1,9 @@
 #include "audio/decoders/converter_factory.h"
 
+#include "audio/decoders/adpcm_converter.h"
+#include "audio/decoders/dll_converter.h"
+#include "audio/decoders/ffmpeg_converter.h"
+#include "audio/decoders/mpeg_converter.h"
 #include "audio/streams/stream_callbacks.h"
 #include "base/exceptions.h"
 
@@ -9,11 +13,11 @@ TRef<TWavConverter> CreateConverter(const TMediaInfo& info) {
   switch (info.Kind) {
     case TMediaKind::PcmWav:
     case TMediaKind::FloatWav: return MakeRef<TWavConverter>();
-    case TMediaKind::AdpcmWav:
-    case TMediaKind::Mpeg:
-    case TMediaKind::Wma:
-    case TMediaKind::Ogg:
-    case TMediaKind::MediaLibrary: return nullptr;
+    case TMediaKind::Mpeg: return MakeRef<TMpegConverter>();
+    case TMediaKind::AdpcmWav: return MakeRef<TAdpcmConverter>();
+    case TMediaKind::Wma: return MakeRef<TDllConverter>(WmaLibrary());
+    case TMediaKind::Ogg: return MakeRef<TDllConverter>(OggLibrary());
+    case TMediaKind::MediaLibrary: return MakeRef<TFFMpegConverter>();
     default: VIV_FAIL("Unexpected converter kind");
   }
 }

@@ -61,7 +61,9 @@ struct TMediaInfo {
   // 32-bit -1 stored from byte 1 when the stream is VBR (Xing header).
   std::array<uint8_t, kAdpcmExtraSize> Extra{};
 
-  // MPEG with a Xing header: its frame count and seek table (when present).
+  // MPEG: a Xing or Info header fills the first frame, with the frame count
+  // and seek table when present.
+  bool HasXingHeader = false;
   uint32_t XingFrames = 0;
   bool HasXingTable = false;
   std::array<uint8_t, kXingTableSize> XingTable{};

@@ -8,6 +8,8 @@
 
 #include "audio/decoders/mpeg_header.h"
 #include "audio/decoders/wav_converter.h"
+#include "audio/libraries/decoder_library.h"
+#include "audio/media/media_library.h"
 #include "audio/streams/stream_callbacks.h"
 #include "base/byte_reader.h"
 #include "base/clamped_numbers.h"
@@ -251,6 +253,7 @@ bool TMediaInfoExtractor::ReadMpeg(TStream& stream, uint32_t bitRateHint, TMedia
   frame.resize(ReadUpTo(stream, found, frame.data(), frame.size()));
   auto xing = ParseXingHeader(header, frame.data(), frame.size());
   if (xing) {
+    out.HasXingHeader = true;
     out.XingFrames = xing->Frames;
     out.HasXingTable = xing->HasTable;
     out.XingTable = xing->Table;
@@ -282,9 +285,43 @@ bool TMediaInfoExtractor::ReadMpeg(TStream& stream, uint32_t bitRateHint, TMedia
   return true;
 }
 
-bool TMediaInfoExtractor::ReadExternal(TStream&, std::string_view, TMediaInfo&) {
-  // The decoder libraries join here.
-  return false;
+bool TMediaInfoExtractor::ReadExternal(TStream& stream, std::string_view name, TMediaInfo& info) {
+  std::string ext = SoundFileExtension(name);
+  const TDecoderLibrary* library = nullptr;
+  TMediaKind kind = TMediaKind::Unknown;
+  if (ext == ".ogg") {
+    library = &OggLibrary();
+    kind = TMediaKind::Ogg;
+  } else if (ext == ".wma") {
+    library = &WmaLibrary();
+    kind = TMediaKind::Wma;
+  }
+  TMediaInfo out;
+  if (library) {
+    uint32_t length = 0, offset = 0;
+    TWaveFormat format;
+    if (!library->GetMediaInfo(&stream, &PlayerStreamCallbacks(), &length, &offset, &format)) {
+      return false;
+    }
+    out.Kind = kind;
+    out.Length = length;
+    out.DataOffset = offset;
+    out.PcmFormat = MakePcmFormat(format.Channels, format.SamplesPerSec, kMpegBits);
+    if (!IsUsablePcmFormat(out.PcmFormat)) return false;
+  } else {
+    TRef<TMediaFile> file =
+        TMediaFile::Open(&stream, PlayerStreamCallbacks(), ext, SoundStreamNumber(name));
+    if (!file) return false;
+    out.Kind = TMediaKind::MediaLibrary;
+    out.Length = RoundedMs(file->Duration());
+    out.PcmFormat = MixingFormat();
+    out.Extension = ext;
+    out.StreamNumber = SoundStreamNumber(name);
+  }
+  int64_t size = StreamSize(stream);
+  out.DataSize = size > 0 ? ClampToInt<uint32_t>(size) : 0;
+  info = out;
+  return true;
 }
 
 }  // namespace viv

@@ -10,6 +10,15 @@ namespace viv {
 
 namespace {
 constexpr int32_t kSilence8 = 128;
+constexpr int32_t kEmptyQueueDelayMs = 2000;
+constexpr int32_t kEndMarginMs = 20;
+}  // namespace
+
+int32_t InstanceEndDelayMs(int64_t queuedBytes, int64_t extraBytes, int32_t bytesPerSecond) {
+  const double seconds = static_cast<double>(queuedBytes + extraBytes) / std::max(bytesPerSecond, 1);
+  int64_t delay = static_cast<int64_t>(std::nearbyint(std::clamp(seconds * 1000, -1e9, 1e9)));
+  if (delay <= 0) delay += kEmptyQueueDelayMs;
+  return static_cast<int32_t>(delay + kEndMarginMs);
 }
 
 TInstanceFade::TInstanceFade(int32_t bits, int32_t channels, int32_t rate)

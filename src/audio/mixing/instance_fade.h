@@ -46,4 +46,10 @@ class TInstanceFade {
   float fStep = 0;
 };
 
+// How long after now a finished instance may be freed: when the bytes still
+// queued in its device buffer (plus extra bytes of the current fill) have
+// played, plus a margin. Nothing queued means the device clock may not have
+// moved yet, so two seconds more are allowed.
+int32_t InstanceEndDelayMs(int64_t queuedBytes, int64_t extraBytes, int32_t bytesPerSecond);
+
 }  // namespace viv

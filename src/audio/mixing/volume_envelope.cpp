@@ -103,10 +103,12 @@ void TVolumeParamsList::Prepare(int64_t lengthMs) {
   const int64_t length = std::max<int64_t>(lengthMs, 0);
   for (TVolumeParams& envelope : fEnvelopes) envelope.Prepare(length);
   if (fAntiClick) {
+    // Items shorter than both ramps fade in and out over half their length
+    // each, so the ramps never reach past the item's end.
     const int32_t a = ClampToInt32(length);
+    const int32_t ramp = std::min(kAntiClickMs, a / 2);
     TVolumeParams& fade = fEnvelopes.emplace_back(
-        std::vector<TVolumeItem>{{0, 0}, {kAntiClickMs, 1000}, {a - kAntiClickMs, 1000}, {a, 0}},
-        true);
+        std::vector<TVolumeItem>{{0, 0}, {ramp, 1000}, {a - ramp, 1000}, {a, 0}}, true);
     fade.Prepare(length);
   }
 }

@@ -14,26 +14,25 @@ TMusicLoader::TMusicLoader(TRef<TFileAccessor> accessor, TThreadEventList& playe
                            TRef<TMusicPlayerClass> engine)
     : fAccessor(std::move(accessor)), fPlayerEvents(playerEvents), fEngine(std::move(engine)) {
   if (fEngine) {
-    TSoundFileCallbacks files = FileCallbacks(fAccessor);
+    TSoundLoader files = FileCallbacks(fAccessor);
     fEngine->SetOpenCallback(files.Open);
     fEngine->SetCloseCallback(files.Close);
   }
 }
 
-TSoundFileCallbacks TMusicLoader::FileCallbacks(TRef<TFileAccessor> accessor) {
+TSoundLoader TMusicLoader::FileCallbacks(TRef<TFileAccessor> accessor) {
   // The callbacks hold the accessor, not this thread: instances may close their
   // files on the killer's thread after the loader has gone.
-  TSoundFileCallbacks files;
-  files.Open = [accessor](const std::string& name) -> TRef<TStream> {
+  TSoundLoader files;
+  files.Open = [accessor](std::string_view name) -> TRef<TStream> {
     try {
       if (name.starts_with(kDiskPrefix))
-        return TFileStream::OpenQuiet(name.substr(kDiskPrefix.size()));
+        return TFileStream::OpenQuiet(std::string(name.substr(kDiskPrefix.size())));
       return accessor ? accessor->OpenStream(name) : nullptr;
     } catch (const std::exception&) {
       return nullptr;
     }
   };
-  files.Close = [](TRef<TStream>) {};
   return files;
 }
 

@@ -8,6 +8,8 @@
 
 namespace viv {
 
+class TChannelContainer;
+
 class TMusicLoader : public TVivThread {
  public:
   static constexpr int32_t kCreateChannel = 1;
@@ -21,7 +23,7 @@ class TMusicLoader : public TVivThread {
                TRef<TMusicPlayerClass> engine);
 
   // The file callbacks every sound file of the show is opened and closed with.
-  static TSoundFileCallbacks FileCallbacks(TRef<TFileAccessor> accessor);
+  static TSoundLoader FileCallbacks(TRef<TFileAccessor> accessor);
 
  protected:
   void HandleMessage(int32_t code, TRefObject* data) override;

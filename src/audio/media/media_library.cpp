@@ -1,0 +1,336 @@
+#include "audio/media/media_library.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "audio/streams/stream_callbacks.h"
+#include "base/clamped_numbers.h"
+#include "base/stream.h"
+
+namespace viv {
+namespace {
+
+constexpr int kIoBufferSize = 32768;
+constexpr int kSixChannels = 6;
+constexpr uint16_t kBits = 16;
+constexpr uint16_t kMaxAdpcmChannels = 2;
+
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  // Failures are handled here; FFmpeg's own reports would only clutter stderr.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  return lock;
+}
+
+}  // namespace
+
+// AVIO reads through the stream callbacks.
+struct TMediaFileIo {
+  static int Read(void* opaque, uint8_t* buffer, int size) {
+    auto* io = static_cast<TMediaFile::TIoSource*>(opaque);
+    int64_t got =
+        io->Callbacks->Read64(io->Stream, buffer, static_cast<uint64_t>(std::max(size, 0)));
+    if (got < 0) return AVERROR(EIO);
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* io = static_cast<TMediaFile::TIoSource*>(opaque);
+    if (whence & AVSEEK_SIZE) return io->Callbacks->Size64(io->Stream);
+    int origin;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_SET: origin = kCallbackSeekBegin; break;
+      case SEEK_CUR: origin = kCallbackSeekCurrent; break;
+      case SEEK_END: origin = kCallbackSeekEnd; break;
+      default: return -1;
+    }
+    return io->Callbacks->Seek64(io->Stream, offset, origin);
+  }
+};
+
+TRef<TMediaFile> TMediaFile::Open(TRef<TStream> stream, std::string_view extension,
+                                  int streamNumber) {
+  if (!stream) return nullptr;
+  auto file = MakeRef<TMediaFile>();
+  file->fOwnedStream = stream;
+  file->fStream = stream.Get();
+  file->fCallbacks = &PlayerStreamCallbacks();
+  if (!file->OpenContainer(extension, streamNumber)) return nullptr;
+  return file;
+}
+
+TRef<TMediaFile> TMediaFile::Open(void* stream, const TStreamCallbacks& callbacks,
+                                  std::string_view extension, int streamNumber) {
+  auto file = MakeRef<TMediaFile>();
+  file->fStream = stream;
+  file->fCallbacks = &callbacks;
+  if (!file->OpenContainer(extension, streamNumber)) return nullptr;
+  return file;
+}
+
+bool TMediaFile::OpenContainer(std::string_view extension, int streamNumber) {
+  std::lock_guard lock(LibraryLock());
+  fCallbacks->Seek64(fStream, 0, kCallbackSeekBegin);
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  if (!buffer) return false;
+  fIoSource = std::make_unique<TIoSource>(TIoSource{fStream, fCallbacks});
+  fIo = avio_alloc_context(buffer, kIoBufferSize, 0, fIoSource.get(), &TMediaFileIo::Read, nullptr,
+                           &TMediaFileIo::Seek);
+  if (!fIo) {
+    av_free(buffer);
+    return false;
+  }
+  fFormatContext = avformat_alloc_context();
+  if (!fFormatContext) return false;
+  fFormatContext->pb = fIo;
+  fFormatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The name only helps the format guess, as the extension would on disk.
+  std::string name = "qwe" + std::string(extension);
+  if (avformat_open_input(&fFormatContext, name.c_str(), nullptr, nullptr) < 0) {
+    fFormatContext = nullptr;  // freed by the failed open
+    return false;
+  }
+  if (avformat_find_stream_info(fFormatContext, nullptr) < 0) return false;
+
+  const AVCodec* decoder = nullptr;
+  if (streamNumber < 0) {
+    fStreamIndex = av_find_best_stream(fFormatContext, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (fStreamIndex < 0) return false;
+  } else {
+    if (streamNumber >= static_cast<int>(fFormatContext->nb_streams)) return false;
+    fStreamIndex = streamNumber;
+  }
+  AVStream* stream = fFormatContext->streams[fStreamIndex];
+  if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) return false;
+  if (!decoder) decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return false;
+  fCodec = avcodec_alloc_context3(decoder);
+  if (!fCodec || avcodec_parameters_to_context(fCodec, stream->codecpar) < 0 ||
+      avcodec_open2(fCodec, decoder, nullptr) < 0) {
+    return false;
+  }
+  int channels = fCodec->ch_layout.nb_channels;
+  uint32_t rate = static_cast<uint32_t>(std::max(fCodec->sample_rate, 0));
+  if (channels <= 0 || rate == 0) return false;
+  uint16_t outChannels = (channels == 1 || channels == 2 || channels == kSixChannels)
+                             ? static_cast<uint16_t>(channels)
+                             : 2;
+  fFormat = MakePcmFormat(outChannels, rate, kBits);
+
+  AVChannelLayout outLayout;
+  av_channel_layout_default(&outLayout, outChannels);
+  AVChannelLayout inLayout;
+  if (fCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    av_channel_layout_default(&inLayout, channels);
+  } else {
+    av_channel_layout_copy(&inLayout, &fCodec->ch_layout);
+  }
+  int made = swr_alloc_set_opts2(&fSwr, &outLayout, AV_SAMPLE_FMT_S16, fCodec->sample_rate,
+                                 &inLayout, fCodec->sample_fmt, fCodec->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&inLayout);
+  av_channel_layout_uninit(&outLayout);
+  if (made < 0 || swr_init(fSwr) < 0) return false;
+
+  fPacket = av_packet_alloc();
+  fFrame = av_frame_alloc();
+  if (!fPacket || !fFrame) return false;
+
+  if (fFormatContext->duration > 0) {
+    fDurationMs = static_cast<double>(fFormatContext->duration) / 1000.0;
+  } else if (stream->duration > 0) {
+    fDurationMs = static_cast<double>(stream->duration) * av_q2d(stream->time_base) * 1000.0;
+  }
+  // Learn where the first decoded sound lies, then start again.
+  std::vector<uint8_t> first;
+  fFindFirst = true;
+  DecodeLocked(first);
+  fFindFirst = false;
+  return SeekLocked(0);
+}
+
+void TMediaFile::Cleanup() {
+  std::lock_guard lock(LibraryLock());
+  av_frame_free(&fFrame);
+  av_packet_free(&fPacket);
+  swr_free(&fSwr);
+  avcodec_free_context(&fCodec);
+  if (fFormatContext) avformat_close_input(&fFormatContext);
+  if (fIo) {
+    av_freep(&fIo->buffer);
+    avio_context_free(&fIo);
+  }
+}
+
+bool TMediaFile::Convert(std::vector<uint8_t>& out) {
+  int frames = fFrame->nb_samples;
+  if (frames <= 0) return true;
+  int64_t skip = 0;
+  int64_t pts = fFrame->best_effort_timestamp;
+  if (fFindFirst) {
+    fFindFirst = false;
+    if (pts != AV_NOPTS_VALUE) {
+      fFirstSample = av_rescale_q(pts, fFormatContext->streams[fStreamIndex]->time_base,
+                                  AVRational{1, fCodec->sample_rate});
+    }
+  }
+  if (fSeekTarget >= 0) {
+    if (pts != AV_NOPTS_VALUE) {
+      AVStream* stream = fFormatContext->streams[fStreamIndex];
+      int64_t start = av_rescale_q(pts, stream->time_base, AVRational{1, fCodec->sample_rate});
+      skip = std::clamp<int64_t>(fSeekTarget - start, 0, frames);
+      if (skip < frames) fSeekTarget = -1;
+    } else {
+      fSeekTarget = -1;
+    }
+  }
+  size_t align = fFormat.BlockAlign;
+  size_t at = out.size();
+  out.resize(at + static_cast<size_t>(frames) * align);
+  uint8_t* target = out.data() + at;
+  int made = swr_convert(fSwr, &target, frames, const_cast<const uint8_t**>(fFrame->extended_data),
+                         frames);
+  if (made < 0) {
+    out.resize(at);
+    return false;
+  }
+  out.resize(at + static_cast<size_t>(made) * align);
+  if (skip > 0) {
+    size_t bytes = std::min(out.size() - at, static_cast<size_t>(skip) * align);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(at),
+              out.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+  }
+  return true;
+}
+
+bool TMediaFile::DecodeNext(std::vector<uint8_t>& out) {
+  std::lock_guard lock(LibraryLock());
+  return DecodeLocked(out);
+}
+
+bool TMediaFile::DecodeLocked(std::vector<uint8_t>& out) {
+  size_t before = out.size();
+  for (;;) {
+    int received = avcodec_receive_frame(fCodec, fFrame);
+    if (received == 0) {
+      bool ok = Convert(out);
+      av_frame_unref(fFrame);
+      if (!ok) return false;
+      if (out.size() > before) return true;
+      continue;
+    }
+    if (received == AVERROR_EOF) return out.size() > before;
+    if (received != AVERROR(EAGAIN)) return false;
+    if (fInputEnded) return out.size() > before;
+    int read = av_read_frame(fFormatContext, fPacket);
+    if (read < 0) {
+      // Drain what the decoder still holds.
+      fInputEnded = true;
+      avcodec_send_packet(fCodec, nullptr);
+      continue;
+    }
+    if (fPacket->stream_index == fStreamIndex) {
+      int sent = avcodec_send_packet(fCodec, fPacket);
+      // A damaged packet is skipped; the next one may decode.
+      (void)sent;
+    }
+    av_packet_unref(fPacket);
+  }
+}
+
+bool TMediaFile::Seek(double ms) {
+  std::lock_guard lock(LibraryLock());
+  return SeekLocked(ms);
+}
+
+bool TMediaFile::SeekLocked(double ms) {
+  ms = std::max(ms, 0.0);
+  AVStream* stream = fFormatContext->streams[fStreamIndex];
+  AVRational sampleBase{1, fCodec->sample_rate};
+  // Time 0 is the first sound decoding from the start gives, which may lie
+  // after the stream's first timestamp by the decoder's delay.
+  int64_t target = fFirstSample + ClampToInt64(std::round(ms * fCodec->sample_rate / 1000.0));
+  int64_t ts = av_rescale_q(target, sampleBase, stream->time_base);
+  int done = av_seek_frame(fFormatContext, fStreamIndex, ts, AVSEEK_FLAG_BACKWARD);
+  if (done < 0) {
+    // Without an index: from the start, decoding forward.
+    done = avformat_seek_file(fFormatContext, fStreamIndex, INT64_MIN, 0, 0, 0);
+  }
+  avcodec_flush_buffers(fCodec);
+  fInputEnded = false;
+  fSeekTarget = target;
+  return done >= 0;
+}
+
+TRef<TAdpcmBlockDecoder> TAdpcmBlockDecoder::Create(const TWaveFormat& format) {
+  if (format.Channels < 1 || format.Channels > kMaxAdpcmChannels || format.BlockAlign == 0 ||
+      format.SamplesPerSec == 0) {
+    return nullptr;
+  }
+  std::lock_guard lock(LibraryLock());
+  auto decoder = MakeRef<TAdpcmBlockDecoder>();
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_MS);
+  if (!codec) return nullptr;
+  decoder->fCodec = avcodec_alloc_context3(codec);
+  if (!decoder->fCodec) return nullptr;
+  av_channel_layout_default(&decoder->fCodec->ch_layout, format.Channels);
+  decoder->fCodec->sample_rate = static_cast<int>(format.SamplesPerSec);
+  decoder->fCodec->block_align = format.BlockAlign;
+  decoder->fCodec->bits_per_coded_sample = 4;
+  if (avcodec_open2(decoder->fCodec, codec, nullptr) < 0) return nullptr;
+  decoder->fPacket = av_packet_alloc();
+  decoder->fFrame = av_frame_alloc();
+  if (!decoder->fPacket || !decoder->fFrame) return nullptr;
+  return decoder;
+}
+
+void TAdpcmBlockDecoder::Cleanup() {
+  std::lock_guard lock(LibraryLock());
+  av_frame_free(&fFrame);
+  av_packet_free(&fPacket);
+  avcodec_free_context(&fCodec);
+}
+
+bool TAdpcmBlockDecoder::Decode(const uint8_t* data, size_t blockBytes, std::vector<uint8_t>& out) {
+  std::lock_guard lock(LibraryLock());
+  size_t align = static_cast<size_t>(fCodec->block_align);
+  int channels = fCodec->ch_layout.nb_channels;
+  for (size_t at = 0; at + align <= blockBytes; at += align) {
+    // The packet owns a padded copy, as libavcodec wants.
+    if (av_new_packet(fPacket, static_cast<int>(align)) < 0) return false;
+    std::memcpy(fPacket->data, data + at, align);
+    int sent = avcodec_send_packet(fCodec, fPacket);
+    av_packet_unref(fPacket);
+    if (sent < 0) return false;
+    while (avcodec_receive_frame(fCodec, fFrame) == 0) {
+      int frames = fFrame->nb_samples;
+      size_t base = out.size();
+      out.resize(base + static_cast<size_t>(frames) * channels * 2);
+      auto* target = reinterpret_cast<int16_t*>(out.data() + base);
+      if (fFrame->format == AV_SAMPLE_FMT_S16P) {
+        for (int c = 0; c < channels; ++c) {
+          const auto* plane = reinterpret_cast<const int16_t*>(fFrame->extended_data[c]);
+          for (int i = 0; i < frames; ++i) target[i * channels + c] = plane[i];
+        }
+      } else if (fFrame->format == AV_SAMPLE_FMT_S16) {
+        std::memcpy(target, fFrame->extended_data[0], static_cast<size_t>(frames) * channels * 2);
+      } else {
+        av_frame_unref(fFrame);
+        return false;
+      }
+      av_frame_unref(fFrame);
+    }
+  }
+  return true;
+}
+
+}  // namespace viv

@@ -1,0 +1,3 @@
+list(APPEND audio_sources ${CMAKE_CURRENT_LIST_DIR}/media_library.cpp)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+list(APPEND audio_private_deps PkgConfig::FFMPEG)
