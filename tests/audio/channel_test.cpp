@@ -13,6 +13,7 @@
 
 #include "audio/channels/channel_music.h"
 #include "audio/channels/music_player_class.h"
+#include "audio/music/composite_params.h"
 #include "support/scratch_folder.h"
 #include "wave_bytes.h"
 
@@ -88,6 +89,11 @@ class ChannelTest : public ::testing::Test {
       if (n == count) return f;
     }
     return std::string::npos;
+  }
+  static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
+    int64_t n = 0;
+    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+    return n;
   }
 
   test::TScratchFolder fScratch;
@@ -234,6 +240,31 @@ TEST(MusicEngine, ClockStartsOnFirstUseAndRuns) {
   double first = engine->GetEngineTime();
   EXPECT_LT(first, 100.0);
   EXPECT_TRUE(WaitFor([&] { return engine->GetEngineTime() >= first + 200; }));
+}
+
+}  // namespace
+}  // namespace viv
+
+namespace viv {
+namespace {
+
+// A composite description plays its items through the mixer: past the item's
+// 10 ms anti-click fade and the instance's fade-in, the item's sound unchanged.
+TEST_F(ChannelTest, PlaysACompositeDescription) {
+  fFiles["a.wav"] = CounterWave(44100 * 2);
+  TCompositeParams params;
+  params.Duration = 2000;
+  params.AddItem("a.wav", 0, 0, 2000);
+  TRef<TChannel> channel = fEngine->CreateChannel(params.SaveDescription(), -1);
+  ASSERT_TRUE(channel);
+  EXPECT_EQ(channel->GetLength(), 2000.0);
+  channel->Play(10);
+  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= 800; }));
+  channel.Reset();
+  std::vector<int16_t> s = Played();
+  size_t full = FindRun(s, 0, 441, 100);
+  ASSERT_NE(full, std::string::npos);
+  EXPECT_GE(RunLength(s, full, 441), 22050);
 }
 
 }  // namespace
