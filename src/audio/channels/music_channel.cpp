@@ -1,0 +1,184 @@
+#include "audio/channels/music_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/channels/channel_killer.h"
+#include "audio/channels/channel_music.h"
+#include "audio/decoders/converter_factory.h"
+#include "audio/output/play_counter.h"
+#include "audio/streams/mp3_shift_stream.h"
+#include "base/exceptions.h"
+
+namespace viv {
+
+namespace {
+TWaveFormat InstanceOutputFormat(const TWaveFormat& format) {
+  bool pcm = format.FormatTag == kWaveFormatPcm;
+  if (pcm && (format.BitsPerSample == 8 || format.BitsPerSample == 16)) return format;
+  return MakePcmFormat(format.Channels, format.SamplesPerSec, 16);
+}
+
+TPcmFormat RingFormat(const TWaveFormat& format) {
+  return {format.SamplesPerSec, format.Channels, format.BitsPerSample};
+}
+}  // namespace
+
+TMusicChannel::TMusicChannel(TChannelMusic* owner, TWaveOutDevice& device, const TMediaInfo& info,
+                             std::string description, TSoundLoader files)
+    : fOwner(owner),
+      fDescription(std::move(description)),
+      fFiles(std::move(files)),
+      fInfo(info),
+      fOutputFormat(InstanceOutputFormat(info.PcmFormat)),
+      fFade(fOutputFormat.BitsPerSample, fOutputFormat.Channels,
+            int32_t(fOutputFormat.SamplesPerSec)) {
+  fBuffer = device.CreateBuffer(RingFormat(fOutputFormat), this);
+}
+
+void TMusicChannel::Cleanup() {
+  // The buffer's thread calls into this object: it ends first. The buffer (and
+  // with it this instance's hold on the device) goes before the file is handed back.
+  if (fBuffer) fBuffer->Close();
+  fBuffer.Reset();
+  fConverter.Reset();
+  if (fStream && fFiles.Close) fFiles.Close(*fStream);
+  fStream.Reset();
+}
+
+bool TMusicChannel::Open() {
+  if (!fBuffer->IsAlive()) return false;
+  if (fInfo.Kind == TMediaKind::Composite) {
+    fConverter = CreateCompositeConverter(fDescription, fFiles);
+  } else {
+    if (!fFiles.Open) return false;
+    fStream = fFiles.Open(SoundFileName(fDescription));
+    if (!fStream) return false;
+    TRef<TStream> source = fStream;
+    TMediaInfo info = fInfo;
+    if (info.Kind == TMediaKind::Mpeg && info.InRiff != 0 && info.DataOffset != 0) {
+      // The decoder sees the MPEG stream as if it were the whole file.
+      source = MakeRef<TMp3ShiftStream>(fStream, int64_t(info.DataOffset));
+      info.DataOffset = 0;
+    }
+    fConverter = OpenConverter(source, info);
+  }
+  if (!fConverter) return false;
+  if (!(fConverter->OutputFormat() == fOutputFormat)) fConverter->SetOutputFormat(fOutputFormat);
+  return true;
+}
+
+void TMusicChannel::Seek(double ms) {
+  VIV_ASSERT(fState.load() == TState::Idle, "Seek of a playing instance");
+  fSeekBase = ms;
+  fConverter->ConverterSeek(ms);
+  size_t bytes = fBuffer->PrefillSize();
+  fEndOfData = !fConverter->Read(bytes);
+  TLocalBuffer& output = fConverter->Output();
+  fPrebuffer.assign(output.Data(), output.Data() + std::min(bytes, output.Filled()));
+  fPrebuffer.resize(bytes, fOutputFormat.BitsPerSample == 8 ? 128 : 0);
+  output.Drop(bytes);
+  fPrebuffered = true;
+}
+
+void TMusicChannel::Start(int32_t fadeInMs) {
+  if (!fPrebuffered) Seek(0);
+  fState.store(TState::Playing);
+  {
+    std::lock_guard lock(fFadeLock);
+    fFade.StartFadeIn(fadeInMs);
+  }
+  fBuffer->StartBuffer();
+}
+
+void TMusicChannel::Stop(int32_t fadeOutMs) {
+  {
+    std::lock_guard lock(fFadeLock);
+    // The fade starts where the buffer's thread next writes: the data it fades in
+    // place comes first.
+    fPendingFadeOut = fadeOutMs;
+  }
+  fState.store(TState::Stopping);
+  fBuffer->RequestStop();
+  // A buffer that never started (or could not be made) fills nothing, so no fade
+  // will report the end.
+  if (!fBuffer->IsAlive() || fBuffer->PlayedTime() <= 0) ScheduleEnd(0);
+}
+
+double TMusicChannel::Position() const { return fSeekBase + fBuffer->PlayedTime(); }
+
+void TMusicChannel::SetVolume(float volume) { fBuffer->SetBufferVolume(volume); }
+
+void TMusicChannel::FirstFill(TWaveOutBuffer&, uint8_t* data, size_t bytes) {
+  size_t copied = std::min(bytes, fPrebuffer.size());
+  std::memcpy(data, fPrebuffer.data(), copied);
+  std::memset(data + copied, fOutputFormat.BitsPerSample == 8 ? 128 : 0, bytes - copied);
+  fPrebuffer.clear();
+  fPrebuffer.shrink_to_fit();
+  CopyFaded(data, bytes);
+  if (fEndOfData) ScheduleEnd(0);
+}
+
+void TMusicChannel::Fill(TWaveOutBuffer&, uint8_t* data, size_t bytes) {
+  bool real = !fEndOfData && fConverter->Read(bytes);
+  TLocalBuffer& output = fConverter->Output();
+  size_t copied = std::min(bytes, output.Filled());
+  std::memcpy(data, output.Data(), copied);
+  std::memset(data + copied, fOutputFormat.BitsPerSample == 8 ? 128 : 0, bytes - copied);
+  output.Drop(bytes);
+  CopyFaded(data, bytes);
+  // Once: every later fill is silence and must not push the end further away.
+  if (!real && !fEndOfData) {
+    fEndOfData = true;
+    ScheduleEnd(0);
+  }
+}
+
+void TMusicChannel::StopFill(TWaveOutBuffer&, uint8_t* data, size_t bytes) {
+  CopyFaded(data, bytes);
+}
+
+void TMusicChannel::CopyFaded(uint8_t* data, size_t bytes) {
+  std::optional<size_t> silencedAt;
+  {
+    std::lock_guard lock(fFadeLock);
+    if (fPendingFadeOut >= 0) {
+      fFade.StartFadeOut(fPendingFadeOut);
+      fPendingFadeOut = -1;
+    }
+    silencedAt = fFade.Apply({data, bytes});
+  }
+  if (silencedAt) ScheduleEnd(*silencedAt);
+}
+
+void TMusicChannel::ScheduleEnd(size_t extraBytes) {
+  double delay = InstanceEndDelayMs(int64_t(fBuffer->QueuedBytes()), int64_t(extraBytes),
+                                    int32_t(fOutputFormat.AvgBytesPerSec));
+  bool first;
+  {
+    std::lock_guard lock(fEndLock);
+    first = fKillDelay < 0;
+    fKillDelay = delay;
+    fKillClock = SystemMs();
+  }
+  if (first) TChannelKiller::Instance().Add(this);
+}
+
+bool TMusicChannel::EndIsDue(double nowMs) const {
+  std::lock_guard lock(fEndLock);
+  return fKillDelay >= 0 && nowMs - fKillClock >= fKillDelay;
+}
+
+void TMusicChannel::LeaveOwner() {
+  std::lock_guard lock(fOwnerLock);
+  if (fOwner) fOwner->RemoveInstance(this);
+  fOwner = nullptr;
+}
+
+void TMusicChannel::DetachOwner() {
+  std::lock_guard lock(fOwnerLock);
+  fOwner = nullptr;
+}
+
+}  // namespace viv

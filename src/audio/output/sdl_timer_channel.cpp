@@ -1,0 +1,131 @@
+#include <cmath>
+
+#include "audio/output/sdl_wave_out.h"
+
+namespace viv {
+
+namespace {
+constexpr auto SyncPeriod = std::chrono::milliseconds(10);
+// The most the clock is moved per sync step.
+constexpr double SyncStepMs = 1.0;
+// Differences smaller than a step are left alone, so the clock does not dither.
+constexpr double SyncDeadBandMs = 1.0;
+constexpr double MixingBytesPerMs = kMixingPcm.BytesPerSecond() / 1000.0;
+}  // namespace
+
+TSdlTimerChannel::TSdlTimerChannel(TRef<TSdlWaveOutDevice> device) : fDevice(std::move(device)) {
+  fClockOffset.store(SystemMs());
+}
+
+TSdlTimerChannel::~TSdlTimerChannel() { StopTimer(); }
+
+double TSdlTimerChannel::HeardMs() const {
+  return fCounter.HeardBytes(SystemMs(), MixingBytesPerMs) / MixingBytesPerMs;
+}
+
+double TSdlTimerChannel::GetTimerTime() {
+  double time = (fRunning.load() && !fWaiting.load()) ? SystemMs() - fClockOffset.load()
+                                                       : fStoredTime.load();
+  // The sync steps move the offset, so two readings close together could go back
+  // by up to a step; the highest time handed out is the floor.
+  double floor = fFloor.load();
+  while (time > floor && !fFloor.compare_exchange_weak(floor, time)) {
+  }
+  return std::max(time, floor);
+}
+
+void TSdlTimerChannel::SetTimeLocked(double ms) {
+  fStoredTime.store(ms);
+  fClockOffset.store(SystemMs() - ms);
+  fBaseTime = ms;
+  fHeardAtBase = HeardMs();
+  fFloor.store(ms);
+}
+
+void TSdlTimerChannel::SetTimerTime(double ms) {
+  std::lock_guard lock(fCritical);
+  SetTimeLocked(ms);
+}
+
+void TSdlTimerChannel::StartTimer() {
+  std::lock_guard control(fControl);
+  if (fRunning.load()) return;
+  {
+    std::lock_guard lock(fCritical);
+    fCounter.Reset();
+    fDeviceFrames = 0;
+    fDevice->AddVoice(this);
+    SetTimeLocked(fStoredTime.load());
+    fWaiting.store(true);
+    fRunning.store(true);
+  }
+  SyncStep();
+  {
+    std::lock_guard lock(fWakeLock);
+    fQuit = false;
+  }
+  fThread = std::thread(&TSdlTimerChannel::ThreadMain, this);
+}
+
+void TSdlTimerChannel::StopTimer() {
+  std::lock_guard control(fControl);
+  if (!fRunning.load()) return;
+  {
+    std::lock_guard lock(fCritical);
+    // The time handed out last, so that a restart continues without a step back.
+    fStoredTime.store(GetTimerTime());
+    fRunning.store(false);
+    fWaiting.store(false);
+  }
+  {
+    std::lock_guard lock(fWakeLock);
+    fQuit = true;
+  }
+  fWakeSignal.notify_one();
+  if (fThread.joinable()) fThread.join();
+  std::lock_guard lock(fCritical);
+  fDevice->RemoveVoice(this);
+}
+
+void TSdlTimerChannel::ThreadMain() {
+  std::unique_lock lock(fWakeLock);
+  while (!fWakeSignal.wait_for(lock, SyncPeriod, [this] { return fQuit; })) {
+    lock.unlock();
+    SyncStep();
+    lock.lock();
+  }
+}
+
+void TSdlTimerChannel::SyncStep() {
+  std::lock_guard lock(fCritical);
+  if (!fRunning.load()) return;
+  double heard = HeardMs();
+  double now = SystemMs();
+  if (fWaiting.load()) {
+    if (heard <= 0) return;
+    // The device plays: the clock starts here, at the stored time.
+    double stored = fStoredTime.load();
+    fClockOffset.store(now - stored);
+    fBaseTime = stored;
+    fHeardAtBase = heard;
+    fWaiting.store(false);
+  }
+  double bufferTime = fBaseTime + (heard - fHeardAtBase);
+  double difference = bufferTime - (now - fClockOffset.load());
+  if (difference >= SyncDeadBandMs) {
+    fClockOffset.store(fClockOffset.load() - SyncStepMs);
+  } else if (difference <= -SyncDeadBandMs) {
+    fClockOffset.store(fClockOffset.load() + SyncStepMs);
+  }
+}
+
+void TSdlTimerChannel::Render(int32_t*, size_t frames, double nowMs) {
+  // Silence adds nothing to the mix; only the position moves, counted in the
+  // mixing format whatever rate the device runs at.
+  const TPcmFormat& out = fDevice->OutputFormat();
+  fDeviceFrames += frames;
+  uint64_t mixingFrames = fDeviceFrames * kMixingPcm.Rate / out.Rate;
+  fCounter.Advance(mixingFrames * kMixingPcm.BlockAlign(), nowMs);
+}
+
+}  // namespace viv

@@ -1,0 +1,83 @@
+// The door to sound output: one device, streaming buffers refilled by their own
+// threads, and the silent timer channel whose play position drives the music clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/output/pcm_format.h"
+#include "base/ref_object.h"
+
+namespace viv {
+
+class TWaveOutBuffer;
+
+// What a streaming buffer asks its owner for. The calls come on the buffer's
+// refill thread; the owner must outlive the buffer's Close().
+class TWaveOutSource {
+ public:
+  virtual ~TWaveOutSource() = default;
+  // The region that is queued before the buffer starts to play.
+  virtual void FirstFill(TWaveOutBuffer& buffer, uint8_t* data, size_t bytes) = 0;
+  // Free space to be written; a region across the end of the ring comes in two calls.
+  virtual void Fill(TWaveOutBuffer& buffer, uint8_t* data, size_t bytes) = 0;
+  // Already written data that has not been heard yet, to be faded out in place;
+  // handed over in order, in pieces.
+  virtual void StopFill(TWaveOutBuffer& buffer, uint8_t* data, size_t bytes) = 0;
+};
+
+// Volumes are kept as the device keeps them: hundredths of a decibel, -10000
+// (silence) to 0 (unchanged).
+inline constexpr int SilentVolume = -10000;
+int VolumeToHundredthsDb(float volume);
+float HundredthsDbToVolume(int hundredths);
+// The linear factor samples are multiplied with.
+float HundredthsDbToGain(int hundredths);
+
+class TWaveOutBuffer : public TRefObject {
+ public:
+  virtual float GetBufferVolume() = 0;
+  virtual void SetBufferVolume(float volume) = 0;
+  // Starts the refill thread: the first fill, then play, then a refill every 100 ms.
+  virtual void StartBuffer() = 0;
+  // Only sets a flag and wakes the refill thread; the fade is written by the next refill.
+  virtual void RequestStop() = 0;
+  // Three quarters of the ring, in whole frames.
+  virtual size_t PrefillSize() const = 0;
+  // Written bytes not yet taken by the device.
+  virtual size_t QueuedBytes() const = 0;
+  // Milliseconds heard since the buffer started.
+  virtual double PlayedTime() const = 0;
+  // Stops playing and ends the refill thread; the source is not called any more.
+  virtual void Close() = 0;
+
+  virtual const TPcmFormat& Format() const = 0;
+  // False when the buffer could not be made; it then plays nothing.
+  virtual bool IsAlive() const = 0;
+};
+
+class TTimerChannel : public TRefObject {
+ public:
+  virtual double GetTimerTime() = 0;
+  virtual void SetTimerTime(double ms) = 0;
+  virtual bool IsTimerRunning() = 0;
+  virtual void StartTimer() = 0;
+  virtual void StopTimer() = 0;
+};
+
+class TWaveOutDevice : public TRefObject {
+ public:
+  virtual bool DeviceOK() const = 0;
+  // A dead buffer when the device does not work.
+  virtual TRef<TWaveOutBuffer> CreateBuffer(const TPcmFormat& format, TWaveOutSource* source) = 0;
+  // None when the device does not work.
+  virtual TRef<TTimerChannel> CreateTimer() = 0;
+  // The format the device mixes in.
+  virtual const TPcmFormat& OutputFormat() const = 0;
+};
+
+// Opens the system's default output; check DeviceOK(). The device is asked for the
+// wanted rate and channels and may choose others; samples are always 16-bit.
+TRef<TWaveOutDevice> CreateWaveOutDevice(const TPcmFormat& wanted = kMixingPcm);
+
+}  // namespace viv

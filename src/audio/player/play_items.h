@@ -1,0 +1,96 @@
+// What the music player plays: the main play list as sequences and the slides'
+// sound comments, each asking the loader for its channels ahead of time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/music/play_list.h"
+#include "audio/player/viv_channel.h"
+#include "base/ref_object.h"
+
+namespace viv {
+
+class TVivMusicPlayer;
+
+class TPlayItem : public TRefObject {
+ public:
+  explicit TPlayItem(TVivMusicPlayer& player);
+
+  virtual void Finish(bool forced) = 0;
+  virtual void ChannelArrived(TVivChannel& channel) = 0;
+  virtual void Update(bool running, double time) = 0;
+
+  int32_t Id() const { return fId; }
+  bool Ready() const { return fReady; }
+  bool Finished() const { return fFinished; }
+
+ protected:
+  // Asks the loader for a channel of this item.
+  TRef<TVivChannel> RequestChannel(const std::string& description, int32_t startPosition,
+                                   double startAt, double end);
+  // Stops a playing channel or cancels a waiting one, and hands it back to the loader.
+  void DropChannel(TVivChannel& channel, const char* stopLog = nullptr, double time = -1);
+
+  TVivMusicPlayer& fPlayer;
+  int32_t fId;
+  bool fReady = false;
+  bool fFinished = false;
+};
+
+class TPlaySequence final : public TPlayItem {
+ public:
+  // A sequence of the play list sounding from start (on the show's time line) at
+  // offset inside the list.
+  TPlaySequence(TVivMusicPlayer& player, const TPlayList& list, bool synced, double start,
+                double offset);
+
+  void Finish(bool forced) override;
+  void ChannelArrived(TVivChannel& channel) override;
+  void Update(bool running, double time) override;
+
+  bool Synced() const { return fSynced; }
+  bool Started() const { return fStarted; }
+  double Start() const { return fStart; }
+  double Offset() const { return fOffset; }
+  const std::vector<TRef<TVivChannel>>& Channels() const { return fChannels; }
+
+ protected:
+  void Cleanup() override;
+
+ private:
+  // Requests, starts and ends channels for time a inside the play list.
+  void Run(double a);
+  void UpdateReady();
+
+  const TPlayList& fList;
+  std::vector<TRef<TVivChannel>> fChannels;
+  size_t fNextEntry = 0;
+  bool fStarted = false;
+  const bool fSynced;
+  double fStartClock = 0;
+  const double fStart;
+  const double fOffset;
+};
+
+class TPlayComment final : public TPlayItem {
+ public:
+  explicit TPlayComment(TVivMusicPlayer& player);
+
+  void Request(const std::string& description, int32_t startPosition, double startAt,
+               double end);
+  void Finish(bool forced) override;
+  void ChannelArrived(TVivChannel& channel) override;
+  void Update(bool running, double time) override;
+
+  const TVivChannel* Channel() const { return fChannel.Get(); }
+
+ protected:
+  void Cleanup() override;
+
+ private:
+  TRef<TVivChannel> fChannel;
+  const bool fStopWhenPaused = true;
+};
+
+}  // namespace viv

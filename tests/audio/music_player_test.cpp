@@ -1,0 +1,241 @@
+// The music player on SDL's disk driver: what the show's music and comments
+// sound like lands in a file, frame by frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "audio/player/viv_music_player.h"
+#include "container/file_accessor.h"
+#include "project/ini_tree.h"
+#include "show/viv_source.h"
+#include "support/log_capture.h"
+#include "support/scratch_folder.h"
+#include "wave_bytes.h"
+
+namespace viv {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool WaitFor(F done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// Frame n of a test sound: left 1 + n mod 20000, right its negative.
+int16_t Left(int64_t frame) { return int16_t(1 + frame % 20000); }
+
+std::string CounterWave(int64_t frames) {
+  std::string data(size_t(frames) * 4, '\0');
+  for (int64_t n = 0; n < frames; ++n) {
+    int16_t l = Left(n), r = int16_t(-l);
+    std::memcpy(&data[size_t(n) * 4], &l, 2);
+    std::memcpy(&data[size_t(n) * 4 + 2], &r, 2);
+  }
+  return test::WaveFile(MakePcmFormat(2, 44100, 16), data);
+}
+
+constexpr size_t npos = std::string::npos;
+
+class MusicPlayerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    fPlayer.Reset();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+
+  // A show of one slide of `slideMs` with `main` in [Main] (and `more` sections),
+  // previewed from disk: its sound files are named by their paths.
+  void Open(const std::string& main, int slideMs, const std::string& more = {},
+            const char* driver = "disk") {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    setenv("SDL_DISKAUDIOFILE", fOutput.c_str(), 1);
+    auto project = MakeRef<TIniFile>();
+    project->LoadFromText("[Main]\n" + main + "\n" + more + "\n[Times]\nopt_slidescount=1\n" +
+                          "opt_synchpos1=" + std::to_string(slideMs) + "\n");
+    fSource = MakeRef<TVivSource>(NewDiskAccessor(fScratch.Path()), std::move(project));
+    fPlayer = MakeRef<TVivMusicPlayer>(fSource);
+    fPlayer->StartThreads();
+  }
+  static std::string Music(const std::string& file, int duration) {
+    return "object Music:Music\nobject I:TMusicItem\nFileName=" + file + "\nDuration=" +
+           std::to_string(duration) + "\nend\nend\n";
+  }
+  // Moves the player to `time` and waits until it is ready there.
+  void Seek(double time) {
+    fPlayer->SetTime(TVivMusicPlayer::kNoLimit, time);
+    ASSERT_TRUE(WaitFor([&] { return fPlayer->IsReady(); }));
+  }
+  void PlayUntil(double time) {
+    fPlayer->SetRunning(true);
+    ASSERT_TRUE(WaitFor([&] { return fPlayer->GetTime() >= time; }));
+  }
+  std::vector<int16_t> Played() {
+    fPlayer.Reset();
+    std::ifstream in(fOutput, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+  // The first frame from `from` on where `count` frames of the test sound from its
+  // frame `frame` sound on the left channel.
+  static size_t FindRun(const std::vector<int16_t>& s, size_t from, int64_t frame, int64_t count) {
+    for (size_t f = from; f + size_t(count) <= s.size() / 2; ++f) {
+      int64_t n = 0;
+      while (n < count && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+      if (n == count) return f;
+    }
+    return npos;
+  }
+  // How many frames from frame f on continue the test sound from its frame `frame`.
+  static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
+    int64_t n = 0;
+    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+    return n;
+  }
+
+  test::TScratchFolder fScratch;
+  std::string fOutput = fScratch / "out.raw";
+  TRef<TVivSource> fSource;
+  TRef<TVivMusicPlayer> fPlayer;
+};
+
+// Synced music played from 0: past the 10 ms fades the file's sound, unchanged.
+TEST_F(MusicPlayerTest, PlaysTheShowsMusicFromTheStart) {
+  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  test::TLogCapture log;
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  ASSERT_TRUE(fPlayer->HasAudio());
+  Seek(0);
+  PlayUntil(1200);
+  std::vector<int16_t> s = Played();
+  size_t start = FindRun(s, 0, 441, 100);
+  ASSERT_NE(start, npos);
+  EXPECT_GE(RunLength(s, start, 441), 44100);
+  EXPECT_TRUE(log.Contains("+++++++++++++++++++ Play Channel "));
+}
+
+// After a seek the sound starts at the new place, and nothing of the places
+// before it is heard.
+TEST_F(MusicPlayerTest, PlaysFromWhereItWasMovedTo) {
+  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  Seek(6500);
+  EXPECT_EQ(fPlayer->GetTime(), 6500.0);
+  PlayUntil(7300);
+  std::vector<int16_t> s = Played();
+  size_t start = FindRun(s, 0, 286650 + 441, 100);
+  ASSERT_NE(start, npos);
+  EXPECT_GE(RunLength(s, start, 286650 + 441), 22050);
+  // Before it only the fade-in.
+  for (size_t f = 0; f + 441 < start; ++f) ASSERT_EQ(s[2 * f], 0) << f;
+}
+
+// Pausing synced music stops it; running again resumes it in place, and the
+// show's clock stands still while paused and never goes back.
+TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
+  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  Seek(0);
+  PlayUntil(1000);
+  fPlayer->SetRunning(false);
+  ASSERT_TRUE(WaitFor([&] {
+    double t = fPlayer->GetTime();
+    std::this_thread::sleep_for(20ms);
+    return fPlayer->GetTime() == t;
+  }));
+  double paused = fPlayer->GetTime();
+  double clock = fPlayer->Clock();
+  ASSERT_TRUE(WaitFor([&] { return fPlayer->Clock() >= clock + 300; }));
+  EXPECT_EQ(fPlayer->GetTime(), paused);
+  fPlayer->SetRunning(true);
+  std::vector<double> readings;
+  ASSERT_TRUE(WaitFor([&] {
+    readings.push_back(fPlayer->GetTime());
+    return readings.back() >= paused + 800;
+  }));
+  EXPECT_GE(readings.front(), paused);
+  for (size_t i = 1; i < readings.size(); ++i) ASSERT_GE(readings[i], readings[i - 1]);
+  std::vector<int16_t> s = Played();
+
+  size_t first = FindRun(s, 0, 441, 100);
+  ASSERT_NE(first, npos);
+  int64_t firstLength = RunLength(s, first, 441);
+  int64_t lastHeard = 441 + firstLength;
+  // The resumed sound continues from a little before the place the pause cut,
+  // never from the start again and never skipping ahead.
+  size_t gap = first + size_t(firstLength);
+  size_t second = npos;
+  int64_t resumedAt = 0;
+  for (int64_t at = lastHeard - 8820; at <= lastHeard && second == npos; ++at) {
+    second = FindRun(s, gap, at + 441, 4410);
+    resumedAt = at;
+  }
+  ASSERT_NE(second, npos) << lastHeard;
+  EXPECT_LE(resumedAt, lastHeard);
+}
+
+// Free-running music does not stop when the show pauses.
+TEST_F(MusicPlayerTest, FreeRunningMusicPlaysOnThroughAPause) {
+  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  Open("opt_syncmode=0\n" + Music(fScratch / "a.wav", 10000), 10000);
+  Seek(0);
+  PlayUntil(500);
+  fPlayer->SetRunning(false);
+  double paused = fPlayer->GetTime();
+  double clock = fPlayer->Clock();
+  ASSERT_TRUE(WaitFor([&] { return fPlayer->Clock() >= clock + 800; }));
+  EXPECT_LE(fPlayer->GetTime(), paused + 20);
+  std::vector<int16_t> s = Played();
+  size_t start = FindRun(s, 0, 441, 100);
+  ASSERT_NE(start, npos);
+  // One unbroken run well past the place where the show paused.
+  EXPECT_GE(RunLength(s, start, 441), int64_t((paused + 500) * 44.1));
+}
+
+// A comment is stopped by the player 10 ms before its end, with a fade.
+TEST_F(MusicPlayerTest, CommentStopsJustBeforeItsEnd) {
+  fScratch.Write("talk.wav", CounterWave(44100 * 3));
+  test::TLogCapture log;
+  Open("opt_fullyplaysound=0", 1000,
+       "[Slide1]\nobject Music:Music\nobject C:TSoundComment\nFileName=" + fScratch / "talk.wav" + "\n"
+       "Duration=3000\nend\nend\n");
+  Seek(0);
+  PlayUntil(1500);
+  EXPECT_TRUE(log.Contains("~~~~~~~~~~~~~~~~~~~~~~~New Comment params 0 0"));
+  EXPECT_TRUE(log.Contains("+++++++++++++++++++ Channel "));
+  std::vector<int16_t> s = Played();
+  size_t start = FindRun(s, 0, 441, 100);
+  ASSERT_NE(start, npos);
+  int64_t heard = 441 + RunLength(s, start, 441);
+  // Cut to its slide (1000 ms): never heard beyond that.
+  EXPECT_LE(heard, 44100);
+  EXPECT_GE(heard, 22050);
+}
+
+TEST_F(MusicPlayerTest, WithoutADeviceTheClockIsTheSystemsAndTheShowIsSilent) {
+  fScratch.Write("a.wav", CounterWave(44100));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 1000), 1000, {}, "no-such-driver");
+  EXPECT_FALSE(fPlayer->HasAudio());
+  EXPECT_EQ(fPlayer->GetVolume(), 0.0f);
+  Seek(300);
+  EXPECT_EQ(fPlayer->GetTime(), 300.0);
+  PlayUntil(500);
+  fPlayer->SetLimit(600);
+  EXPECT_TRUE(WaitFor([&] { return fPlayer->GetTime() == 600.0; }));
+}
+
+}  // namespace
+}  // namespace viv
