@@ -21,6 +21,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)
   libjpeg62-turbo-dev libpng-dev libgif-dev liblcms2-dev libexiv2-dev libjpeg-turbo-progs
+  # text: outlines, shaping and family lookup; faces for "Arial" and for substitutes
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
 )
 
 if [[ "${1:-}" == "--fuzz" ]]; then
