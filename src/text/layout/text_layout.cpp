@@ -4,6 +4,17 @@
 #include <cmath>
 
 namespace viv {
+namespace {
+
+// Whole pixels from values that may come from absurd stored metrics: kept
+// inside the range where doubles still hold every integer.
+int64_t WholePixels(double value) {
+  constexpr double kLimit = 9007199254740992.0;  // 2^53
+  if (std::isnan(value)) return 0;
+  return static_cast<int64_t>(std::clamp(value, -kLimit, kLimit));
+}
+
+}  // namespace
 
 TTextLayout LayOutText(const TVectorText& text, int32_t lineSpacing, double s) {
   TTextLayout layout;
@@ -17,9 +28,9 @@ TTextLayout LayOutText(const TVectorText& text, int32_t lineSpacing, double s) {
     TLineMetrics m = text.GetLineMetrics(i);
     layout.Metrics.push_back(m);
     TLineBox box;
-    box.Top = static_cast<int64_t>(std::floor(-af * s));
-    box.Right = static_cast<int64_t>(std::ceil(static_cast<double>(m.AdvanceWidth) * s));
-    box.Bottom = static_cast<int64_t>(std::ceil(df * s));
+    box.Top = WholePixels(std::floor(-af * s));
+    box.Right = WholePixels(std::ceil(static_cast<double>(m.AdvanceWidth) * s));
+    box.Bottom = WholePixels(std::ceil(df * s));
     layout.Boxes.push_back(box);
     layout.ContentWidth = std::max(layout.ContentWidth, static_cast<double>(box.Right));
     if (i > 0) y += hf * s + hf * s * lineSpacing / 200.0;
@@ -30,8 +41,8 @@ TTextLayout LayOutText(const TVectorText& text, int32_t lineSpacing, double s) {
     layout.BottomReach = std::max(layout.BottomReach, static_cast<double>(m.Descent) * s);
   }
   layout.ContentHeight = (count > 0 ? y : 0) + hf * s;
-  layout.TopExtra = static_cast<int64_t>(std::ceil(layout.TopReach - af * s));
-  layout.BottomExtra = static_cast<int64_t>(std::ceil(layout.BottomReach - df * s));
+  layout.TopExtra = WholePixels(std::ceil(layout.TopReach - af * s));
+  layout.BottomExtra = WholePixels(std::ceil(layout.BottomReach - df * s));
   layout.Width = std::max(1.0, std::ceil(layout.LeftMargin) + std::round(layout.ContentWidth) +
                                    std::ceil(layout.RightMargin) + 2);
   layout.Height =

@@ -14,9 +14,7 @@ constexpr uint8_t kAlignRight = 2;
 // The picture keeps a pixel of room on every side.
 constexpr double kPictureMargin = 1;
 
-int32_t PictureSide(double measured) {
-  return static_cast<int32_t>(std::min(measured, static_cast<double>(kMaxPictureSide)));
-}
+int32_t PictureSide(double measured) { return static_cast<int32_t>(measured); }
 
 }  // namespace
 
@@ -38,6 +36,10 @@ TRef<TBitmap> TTextProducer::RenderBitmap(const TRenderTextOptions& options) {
   if (!fText) return nullptr;
   const double s = options.Scale;
   TTextLayout layout = LayOutText(*fText, fLineSpacing, s);
+  if (!(layout.Width <= kMaxPictureSide && layout.Height <= kMaxPictureSide)) {
+    LogLine("Text not drawn: its picture would be too large");
+    return nullptr;
+  }
   const uint32_t clear = options.Colour & 0x00FFFFFF;
   fRaster.BeginPaint(PictureSide(layout.Width), PictureSide(layout.Height), clear);
   fRaster.SetColour(options.Colour);
