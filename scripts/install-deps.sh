@@ -27,6 +27,8 @@ packages=(
   # oggenc and run the mpg123 and oggdec programs beside ours
   libmpg123-dev libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   sox lame mpg123 vorbis-tools
+  # text: outlines, shaping and family lookup; faces for "Arial" and for substitutes
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
 )
 
 if [[ "${1:-}" == "--fuzz" ]]; then

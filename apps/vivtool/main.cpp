@@ -4,6 +4,7 @@
 
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "text/pictures/text_pictures.h"
 #include "tool.h"
 #include "viewer/failure_guard.h"
 
@@ -15,6 +16,7 @@ int RunTool(int argc, char** argv) {
   viv::InstallImageLibrary();
 
   viv::InitObjectModel();
+  viv::InitTextLibrary();
 
   CLI::App app{"vivtool: the show author's and maintainer's companion to the player"};
   app.require_subcommand(1);
@@ -28,6 +30,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddFrameCommands(app, state);
   viv::tool::AddDecodeCommands(app, state);
   viv::tool::AddMusicCommands(app, state);
+  viv::tool::AddTextCommands(app, state);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
