@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/objects/picture_name_parameters.h"
+#include "model/objects/viv_button.h"
 #include "model/objects/viv_slide.h"
 #include "model/text_macros.h"
 #include "project/value_syntax.h"
@@ -45,6 +46,9 @@ void TVivText::InitDefaults() {
     // starts without shadow.
     fTranspForClick = true;
     fShadow.Enabled = false;
+    // Its colours start as the theme's caption colour.
+    if (auto* button = dynamic_cast<const TVivButton*>(fParent); button && !button->ThemeName().empty())
+      fColour = fHoverColour = fClickColour = button->Theme().CaptionColour;
   }
 }
 
