@@ -4,6 +4,7 @@
 
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "text/buttons/button_pictures.h"
 #include "tool.h"
 #include "viewer/failure_guard.h"
 
@@ -15,6 +16,7 @@ int RunTool(int argc, char** argv) {
   viv::InstallImageLibrary();
 
   viv::InitObjectModel();
+  viv::InstallButtonPictures();
 
   CLI::App app{"vivtool: the show author's and maintainer's companion to the player"};
   app.require_subcommand(1);
@@ -25,6 +27,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddExpressionCommands(app, state);
   viv::tool::AddImageCommands(app, state);
   viv::tool::AddModelCommands(app, state);
+  viv::tool::AddPictureCommands(app, state);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

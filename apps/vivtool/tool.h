@@ -49,5 +49,6 @@ void AddShowCommands(CLI::App& app, TToolState& state);
 void AddExpressionCommands(CLI::App& app, TToolState& state);
 void AddImageCommands(CLI::App& app, TToolState& state);
 void AddModelCommands(CLI::App& app, TToolState& state);
+void AddPictureCommands(CLI::App& app, TToolState& state);
 
 }  // namespace viv::tool
