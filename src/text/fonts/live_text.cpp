@@ -1,0 +1,53 @@
+#include "text/fonts/live_text.h"
+
+#include "text/vector/vector_text_io.h"
+
+namespace viv {
+namespace {
+
+TFontParams OutlineFont(TFontParams font, TVectorizer& vectorizer) {
+  if (!vectorizer.IsOutlineFont(font)) font.FontName = std::string(kDefaultFontName);
+  font.Size = 72;
+  return font;
+}
+
+}  // namespace
+
+TRef<TCachedVectorText> VectorizeText(const TFontParams& request,
+                                      const std::vector<std::string>& lines, TFontCache& cache,
+                                      TVectorizer& vectorizer) {
+  TFontParams font = OutlineFont(request, vectorizer);
+  auto text = MakeRef<TCachedVectorText>(cache);
+  text->SetFace(vectorizer.GetFontMetrics(font));
+  for (const std::string& line : lines) {
+    TGlyphLine& glyphs = text->Lines().emplace_back();
+    for (const TGlyphInfo& glyph : vectorizer.LayoutLine(font, line).Glyphs) {
+      TRef<TGlyphCache> glyphCache = cache.AddGlyphCache(glyph.FontKey);
+      if (!glyphCache->FindGlyph(glyph.GlyphIndex))
+        glyphCache->AddGlyph(glyph, vectorizer.GetGlyphPath(glyph));
+      glyphs.push_back({glyph.FontKey, glyph.GlyphIndex, glyph.PenX, glyph.Size});
+    }
+  }
+  // A live text and a stored one are the same object.
+  TMemoryStream stored;
+  WriteVectorText(*text, stored);
+  return ReadVectorText(stored.Data(), cache);
+}
+
+TRef<TSimpleVectorText> MakeSimpleVectorText(const TFontParams& request,
+                                             const std::vector<std::string>& lines,
+                                             TVectorizer& vectorizer) {
+  TFontParams font = OutlineFont(request, vectorizer);
+  auto text = MakeRef<TSimpleVectorText>();
+  text->SetFace(vectorizer.GetFontMetrics(font));
+  for (const std::string& line : lines) {
+    auto& placed = text->Lines().emplace_back();
+    for (TGlyphInfo& glyph : vectorizer.LayoutLine(font, line).Glyphs) {
+      TPath path = vectorizer.GetGlyphPath(glyph);
+      placed.push_back({std::move(glyph), std::move(path)});
+    }
+  }
+  return text;
+}
+
+}  // namespace viv

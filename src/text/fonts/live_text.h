@@ -1,0 +1,24 @@
+// Texts laid out live by the font engine: into the font cache, in the same
+// form as a stored text, or kept by themselves for interface texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "text/fonts/vectorizer.h"
+#include "text/vector/font_cache.h"
+
+namespace viv {
+
+// A family that is not an outline face becomes "Arial"; glyphs join the font
+// cache; the result goes through the stored layout and back.
+TRef<TCachedVectorText> VectorizeText(const TFontParams& font,
+                                      const std::vector<std::string>& lines,
+                                      TFontCache& cache = GlobalFontCache(),
+                                      TVectorizer& vectorizer = PlatformVectorizer());
+
+TRef<TSimpleVectorText> MakeSimpleVectorText(const TFontParams& font,
+                                             const std::vector<std::string>& lines,
+                                             TVectorizer& vectorizer = PlatformVectorizer());
+
+}  // namespace viv

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/fonts/freetype_vectorizer.h"
+#include "text/fonts/live_text.h"
+#include "text/layout/text_producer.h"
+
+namespace viv {
+namespace {
+
+// Liberation Sans, which "Arial" resolves to: 2048 units an em, OS/2 win
+// ascent 1854 and descent 434, strikeout 530 and 102, post underline -67 and
+// 150; at 96 units an em each is × 96 / 2048.
+TEST(LiveText, FaceMetricsOfArial) {
+  TFaceMetrics face = PlatformVectorizer().GetFontMetrics({});
+  EXPECT_EQ(face.Ascent, 87);   // 86.9
+  EXPECT_EQ(face.Descent, 20);  // 20.3
+  EXPECT_FLOAT_EQ(face.StrikeoutPosition, 530 * 0.046875f);
+  EXPECT_FLOAT_EQ(face.StrikeoutThickness, 102 * 0.046875f);
+  EXPECT_FLOAT_EQ(face.UnderlinePosition, -67 * 0.046875f);
+  EXPECT_FLOAT_EQ(face.UnderlineThickness, 150 * 0.046875f);
+  auto& vectorizer = static_cast<TFreeTypeVectorizer&>(PlatformVectorizer());
+  EXPECT_TRUE(vectorizer.FaceFile("Arial", 0).ends_with("LiberationSans-Regular.ttf"));
+  EXPECT_TRUE(vectorizer.FaceFile("Arial", kStyleBold | kStyleItalic)
+                  .ends_with("LiberationSans-BoldItalic.ttf"));
+}
+
+TEST(LiveText, LatinLine) {
+  TFontCache fonts;
+  TFontParams font;
+  font.Style = kStyleBold;
+  auto text = VectorizeText(font, {"Hello", ""}, fonts);
+  ASSERT_EQ(text->LineCount(), 2);
+  ASSERT_EQ(text->GetGlyphCount(0), 5);
+  EXPECT_EQ(text->GetGlyphCount(1), 0);
+  const TGlyphLine& line = text->Lines()[0];
+  // One glyph cache for the face, holding H, e, l, o once each.
+  EXPECT_EQ(fonts.CacheCount(), 1u);
+  ASSERT_TRUE(fonts.FindGlyphCache("Arial:Bold"));
+  EXPECT_EQ(fonts.FindGlyphCache("Arial:Bold")->GlyphCount(), 4u);
+  EXPECT_EQ(line[2].GlyphIndex, line[3].GlyphIndex);
+  int32_t pen = 0;
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(line[i].FontKey, "Arial:Bold");
+    EXPECT_EQ(line[i].Size, 72);
+    auto metrics = text->GetGlyphMetrics(0, i);
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->PenX, pen);
+    EXPECT_EQ(metrics->Advance, metrics->A + metrics->B + metrics->C);
+    EXPECT_GT(metrics->B, 0);
+    pen += metrics->Advance;
+    // The outline lies inside its black box, ink above the baseline negative.
+    TPath path = text->GetGlyphPath(0, i);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front().Kind, kPathMove);
+    for (const TPathPoint& p : path) {
+      EXPECT_GE(p.X, metrics->A);
+      EXPECT_LE(p.X, metrics->A + metrics->B);
+      EXPECT_LE(p.Y, 1);
+    }
+  }
+  // "H" of Liberation Sans Bold is 1409 units tall (its cap height): 66 font units.
+  TPath h = text->GetGlyphPath(0, 0);
+  float top = 0;
+  for (const TPathPoint& p : h) top = std::min(top, p.Y);
+  EXPECT_NEAR(top, -1409 * 0.046875, 0.5);
+}
+
+TEST(LiveText, SubstituteFaceForMissingCharacters) {
+  TFontCache fonts;
+  // U+2654 (white chess king) is not in Liberation Sans; DejaVu Sans has it.
+  auto text = VectorizeText({}, {"A\xE2\x99\x94" "B"}, fonts);
+  ASSERT_EQ(text->GetGlyphCount(0), 3);
+  const TGlyphLine& line = text->Lines()[0];
+  EXPECT_EQ(line[0].FontKey, "Arial:");
+  EXPECT_EQ(line[1].FontKey, "DejaVu Sans:");
+  EXPECT_EQ(line[2].FontKey, "Arial:");
+  EXPECT_EQ(fonts.CacheCount(), 2u);
+  auto king = text->GetGlyphMetrics(0, 1);
+  ASSERT_TRUE(king);
+  EXPECT_EQ(king->PenX, text->GetGlyphMetrics(0, 0)->Advance);
+  EXPECT_FALSE(text->GetGlyphPath(0, 1).empty());
+  auto b = text->GetGlyphMetrics(0, 2);
+  EXPECT_EQ(b->PenX, king->PenX + king->Advance);
+}
+
+TEST(LiveText, FamilyThatIsNoFaceFallsBackToArial) {
+  TFontParams font;
+  font.FontName = "No Such Family Anywhere";
+  auto& vectorizer = PlatformVectorizer();
+  // fontconfig answers an unknown family with its default outline face.
+  EXPECT_TRUE(vectorizer.IsOutlineFont(font));
+  auto text = MakeSimpleVectorText(font, {"x"});
+  EXPECT_EQ(text->GetGlyphCount(0), 1);
+}
+
+TEST(LiveText, RenderedLineHasInkInsideItsLineBox) {
+  auto text = VectorizeText({}, {"Hello, World"});
+  TTextProducer producer;
+  producer.SetVectorText(text);
+  TRef<TBitmap> picture = producer.RenderBitmap({});
+  ASSERT_TRUE(picture);
+  TMeasuredSize size = MeasureText(*text, 0, 1);
+  EXPECT_EQ(picture->Width(), static_cast<int32_t>(size.Width));
+  EXPECT_EQ(picture->Height(), static_cast<int32_t>(size.Height));
+  ASSERT_EQ(producer.LineBoxes().size(), 1u);
+  const TLineBox& box = producer.LineBoxes()[0];
+  int opaque = 0;
+  for (int32_t y = 0; y < picture->Height(); ++y)
+    for (int32_t x = 0; x < picture->Width(); ++x) {
+      uint32_t pixel = picture->Pixel(x, y);
+      EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu);
+      if (pixel >> 24 == 0) continue;
+      if (pixel >> 24 == 255) ++opaque;
+      EXPECT_GE(x, box.Left - 1);
+      EXPECT_LE(x, box.Right);
+      EXPECT_GE(y, box.Top);
+      EXPECT_LE(y, box.Bottom);
+    }
+  EXPECT_GT(opaque, 500);
+}
+
+}  // namespace
+}  // namespace viv
