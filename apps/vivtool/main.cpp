@@ -5,6 +5,7 @@
 #include "image/image_library.h"
 #include "model/object_model_init.h"
 #include "text/buttons/button_pictures.h"
+#include "text/pictures/text_pictures.h"
 #include "tool.h"
 #include "viewer/failure_guard.h"
 
@@ -16,6 +17,7 @@ int RunTool(int argc, char** argv) {
   viv::InstallImageLibrary();
 
   viv::InitObjectModel();
+  viv::InitTextLibrary();
   viv::InstallButtonPictures();
 
   CLI::App app{"vivtool: the show author's and maintainer's companion to the player"};

@@ -6,6 +6,8 @@
 #include "image/picture_limits.h"
 #include "project/ini_tree.h"
 #include "text/buttons/button_picture_name.h"
+#include "text/fonts/live_text.h"
+#include "text/layout/text_producer.h"
 
 namespace viv {
 namespace {
@@ -105,8 +107,19 @@ TImage TButtonProducer::MakeButtonPicture(int32_t state, int32_t width, int32_t 
 }
 
 TImage TButtonProducer::ErrorPicture(std::string_view text, const std::string& name) const {
-  LogLine("Button picture " + name + ": " + std::string(text));
-  return {};
+  try {
+    // A producer of its own each time: producers draw on one thread at a time.
+    TTextProducer producer;
+    producer.SetVectorText(MakeSimpleVectorText(TFontParams{}, {std::string(text)}));
+    TRenderTextOptions options;
+    options.Colour = kErrorTextColour;
+    options.Background = kErrorBackColour;
+    options.Name = name;
+    return producer.RenderText(options);
+  } catch (const TCommonException& e) {
+    LogLine("Button picture " + name + ": " + std::string(text) + ": " + e.Message());
+    return {};
+  }
 }
 
 // --- TButtonProducerHost

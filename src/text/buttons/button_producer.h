@@ -34,6 +34,9 @@ size_t CachedButtonPieceCount();
 // cannot be had.
 inline constexpr std::string_view kIncorrectImageText = "Incorrect Image: ";
 inline constexpr std::string_view kFileOpenErrorText = "FileOpenError";
+// Opaque yellow on opaque blue, in the default font at scale 1.
+inline constexpr uint32_t kErrorTextColour = 0xFFFFFF00;
+inline constexpr uint32_t kErrorBackColour = 0xFF0000FF;
 
 class TButtonProducer : public TRefObject {
  public:

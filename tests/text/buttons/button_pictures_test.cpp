@@ -5,7 +5,10 @@
 #include "image/image_library.h"
 #include "image/loaders/png_loader.h"
 #include "model/model_test_support.h"
+#include "text/buttons/button_picture_name.h"
 #include "text/buttons/button_pictures.h"
+#include "text/fonts/live_text.h"
+#include "text/layout/text_layout.h"
 
 namespace viv {
 namespace {
@@ -89,6 +92,77 @@ class ButtonPictures : public testing::Test {
         ASSERT_EQ(bitmap->Pixel(x, y), Expected(p, width, x, y)) << x << "," << y;
   }
 };
+
+// The error picture: the text in opaque yellow on opaque blue, as large as the
+// text measures in the default font at scale 1, under the name asked for.
+void ExpectErrorPicture(const TImage& picture, std::string_view text, std::string_view name) {
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture.Name(), name);
+  TRef<TBitmap> bitmap = picture.Source()->GetMipLevel(0, TPixelFormat::Argb32);
+  TMeasuredSize size = MeasureText(*MakeSimpleVectorText(TFontParams{}, {std::string(text)}), 0, 1);
+  EXPECT_EQ(bitmap->Width(), static_cast<int32_t>(size.Width));
+  EXPECT_EQ(bitmap->Height(), static_cast<int32_t>(size.Height));
+  int yellow = 0;
+  for (int32_t y = 0; y < bitmap->Height(); ++y) {
+    for (int32_t x = 0; x < bitmap->Width(); ++x) {
+      uint32_t pixel = bitmap->Pixel(x, y);
+      ASSERT_EQ(pixel >> 24, 0xFFu) << x << "," << y;
+      // Between the two colours: red and green equal, blue the rest.
+      ASSERT_EQ(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF);
+      ASSERT_EQ((pixel >> 16 & 0xFF) + (pixel & 0xFF), 0xFFu);
+      yellow += pixel == 0xFFFFFF00;
+    }
+  }
+  EXPECT_EQ(bitmap->Pixel(0, 0), 0xFF0000FFu);
+  EXPECT_GT(yellow, 0);
+}
+
+TImage ProducerPicture(TVivSlideHost& host, std::string_view name) {
+  TButtonPictureParams params = ParseButtonPictureName(name);
+  return ButtonProducers(host)
+      .GetProducer(params.Theme)
+      ->MakeButtonPicture(params.State, params.Width, params.Hue, params.Saturation,
+                          params.Lightness);
+}
+
+TEST_F(ButtonPictures, ErrorPictures) {
+  TTestShow show;
+  // Hover pieces of the wrong size; pressed pieces missing, and Center drawn
+  // first; a template that claims a huge size its pictures do not have.
+  show.Write("Buttons/glass/btn.ini", StateSection("NormalState", "n.png") +
+                                          StateSection("HoverState", "small.png") +
+                                          "[ClickState]\nCenter=gone.png,0,0,1,1\n");
+  show.Write("Buttons/glass/n.png", PiecePng(1));
+  show.Write("Buttons/glass/small.png", PiecePng(2, 5, 5));
+  show.Write("Buttons/huge/btn.ini", StateSection("NormalState", "n.png", 100000, 100000));
+  show.Write("Buttons/huge/n.png", PiecePng(1));
+  TVivSlideHost& host = Host(show);
+  ASSERT_TRUE(LoadedButtonProducer(host, "glass"));
+  ASSERT_TRUE(LoadedButtonProducer(host, "huge"));
+  struct TCase {
+    const char* Name;
+    const char* Text;
+  };
+  const TCase kCases[] = {
+      {"Button: glass:1:9:0:0:0", "Incorrect Image: small.png"},
+      {"Button: glass:2:9:0:0:0", "Incorrect Image: gone.png"},
+      {"Button: glass:3:9:0:0:0", "Incorrect Image: "},
+      {"Button: huge:0:9:0:0:0", "Incorrect Image: n.png"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    ExpectErrorPicture(ProducerPicture(host, c.Name), c.Text, c.Name);
+  }
+}
+
+TEST_F(ButtonPictures, WithoutALoaderFileOpenError) {
+  TButtonProducer producer("glass", nullptr, 0, nullptr);
+  EXPECT_FALSE(producer.MakeButtonPicture(0, 9, 0, 0, 0));
+  TMemoryStream theme(StateSection("NormalState", "n.png"));
+  ASSERT_TRUE(producer.LoadTheme(theme, "glass"));
+  ExpectErrorPicture(producer.MakeButtonPicture(0, 9, 0, 0, 0), "FileOpenError",
+                     "Button: glass:0:9:0:0:0");
+}
 
 TEST_F(ButtonPictures, ThroughTheSlideHost) {
   TTestShow show;
