@@ -28,7 +28,10 @@ int RunPicture(const TPictureArgs& args) {
     // A button object loads its theme before it asks for a picture.
     if (args.Name.starts_with(kButtonPicturePrefix))
       LoadedButtonProducer(*host, ParseButtonPictureName(args.Name).Theme);
-    THostPicture picture = host->OpenPicture(args.Name);
+    // A missing file would show as the placeholder; here it is no picture.
+    bool missingFile =
+        GeneratedPrefix(args.Name).empty() && !source->Accessor().OpenStream(args.Name);
+    THostPicture picture = missingFile ? THostPicture{} : host->OpenPicture(args.Name);
     auto* store = dynamic_cast<TBitmapStore*>(picture.Store());
     TRef<TBitmap> level = store ? store->GetMipLevel(args.Level, TPixelFormat::Argb32) : nullptr;
     if (!level) {
