@@ -13,9 +13,27 @@ namespace viv {
 namespace {
 
 std::mutex gPieceLock;
-std::map<std::pair<uint64_t, std::string>, TRef<TBitmap>>& PieceTable() {
-  static std::map<std::pair<uint64_t, std::string>, TRef<TBitmap>> table;
+struct TPieceTable {
+  std::map<std::pair<uint64_t, std::string>, TRef<TBitmap>> Pictures;
+  size_t Bytes = 0;
+  size_t Limit = kDefaultButtonPieceCacheBytes;
+};
+TPieceTable& Pieces() {
+  static TPieceTable table;
   return table;
+}
+
+// Pictures only the table holds go, until the new one fits or none is left.
+void MakeRoom(TPieceTable& table, size_t bytes) {
+  for (auto it = table.Pictures.begin();
+       it != table.Pictures.end() && table.Bytes + bytes > table.Limit;) {
+    if (it->second->RefCount() == 1) {
+      table.Bytes -= it->second->ByteSize();
+      it = table.Pictures.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace
@@ -24,19 +42,27 @@ TRef<TBitmap> CachedButtonPiece(uint64_t scope, const std::string& path,
                                 const TPieceLoader& loader) {
   // Held while loading, so that one picture is never loaded twice at once.
   std::lock_guard guard(gPieceLock);
+  TPieceTable& table = Pieces();
   auto key = std::make_pair(scope, path);
-  auto it = PieceTable().find(key);
-  if (it != PieceTable().end()) return it->second;
+  auto it = table.Pictures.find(key);
+  if (it != table.Pictures.end()) return it->second;
   TRef<TBitmap> picture = loader(path);
   if (!picture) return nullptr;
   picture = EnsureFormat(std::move(picture), TPixelFormat::Argb32);
-  PieceTable().emplace(std::move(key), picture);
+  MakeRoom(table, picture->ByteSize());
+  table.Bytes += picture->ByteSize();
+  table.Pictures.emplace(std::move(key), picture);
   return picture;
 }
 
 size_t CachedButtonPieceCount() {
   std::lock_guard guard(gPieceLock);
-  return PieceTable().size();
+  return Pieces().Pictures.size();
+}
+
+void SetButtonPieceCacheLimit(size_t bytes) {
+  std::lock_guard guard(gPieceLock);
+  Pieces().Limit = bytes;
 }
 
 // --- TButtonProducer

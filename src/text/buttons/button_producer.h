@@ -25,10 +25,14 @@ using TPieceLoader = std::function<TRef<TBitmap>(std::string_view path)>;
 
 // Piece pictures, process-wide: loaded on first use and kept until the player
 // ends. The scope tells apart the pictures of equal paths in different shows.
-// Failed loads are not kept, so a later request tries again.
+// Failed loads are not kept, so a later request tries again. The pictures
+// kept may take the limit's bytes; past it, those nobody else holds go first,
+// so a show of many large pieces cannot hold the picture budget for good.
 TRef<TBitmap> CachedButtonPiece(uint64_t scope, const std::string& path,
                                 const TPieceLoader& loader);
 size_t CachedButtonPieceCount();
+inline constexpr size_t kDefaultButtonPieceCacheBytes = size_t{64} << 20;
+void SetButtonPieceCacheLimit(size_t bytes);
 
 // The texts of the error picture that stands in for a button whose pieces
 // cannot be had.

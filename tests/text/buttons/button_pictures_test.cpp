@@ -225,6 +225,19 @@ TEST_F(ButtonPictures, PieceCacheSharesPicturesPerShow) {
   // The same path in another show is another picture.
   ExpectButton(second.Host().OpenPicture("Button: glass:0:9:0:0:0"), 7, 9);
   EXPECT_EQ(CachedButtonPieceCount(), before + 2);
+
+  // Past the limit, pictures nobody holds make room: a third show's piece
+  // leaves only itself, and the first show's is loaded again.
+  SetButtonPieceCacheLimit(1);
+  TTestShow third;
+  third.Write("Buttons/glass/btn.ini", StateSection("NormalState", "n.png"));
+  third.Write("Buttons/glass/n.png", PiecePng(9));
+  ASSERT_TRUE(LoadedButtonProducer(Host(third), "glass"));
+  ExpectButton(third.Host().OpenPicture("Button: glass:0:9:0:0:0"), 9, 9);
+  EXPECT_EQ(CachedButtonPieceCount(), 1u);
+  ExpectButton(first.Host().OpenPicture("Button: glass:0:11:0:0:0"), 1, 11);
+  EXPECT_EQ(CachedButtonPieceCount(), 1u);
+  SetButtonPieceCacheLimit(kDefaultButtonPieceCacheBytes);
 }
 
 TEST_F(ButtonPictures, StopQueryOfTheHost) {
