@@ -30,6 +30,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddImageCommands(app, state);
   viv::tool::AddModelCommands(app, state);
   viv::tool::AddPictureCommands(app, state);
+  viv::tool::AddTextCommands(app, state);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

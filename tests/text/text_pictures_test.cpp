@@ -12,7 +12,7 @@
 #include "model/slide_host.h"
 #include "text/pictures/text_bitmap_store.h"
 #include "text/pictures/text_pictures.h"
-#include "text/pictures/text_scale.h"
+#include "model/text_picture_services.h"
 #include "support/scratch_folder.h"
 #include "text/vector/font_cache.h"
 

@@ -205,6 +205,44 @@ TEST(VectorText, StoredGlyphsRenderedPixelByPixel) {
     }
 }
 
+// Curved segments through a stored cache: an 8-unit square whose right side
+// is a quadratic and whose left side a cubic, with their control points on
+// the sides, so that every halving lands on the side: exactly the square.
+TEST(VectorText, CurvedSidesRenderedPixelByPixel) {
+  TGlyphCache source("Curves:");
+  source.AddGlyph(Glyph("Curves:", 7, 0, 8, 0),
+                  {{0, -8, kPathMove},
+                   {8, -8, kPathLine},
+                   {8, -4, kPathQuadratic},
+                   {8, 0, kPathQuadratic},
+                   {0, 0, kPathLine},
+                   {0, -2, kPathCubic},
+                   {0, -6, kPathCubic},
+                   {0, -8, kPathCubic}});
+  TMemoryStream entry;
+  source.WriteGlyphCache(entry);
+  TFontCache fonts;
+  auto loaded = MakeRef<TGlyphCache>("");
+  TMemoryStream bytes(entry.Data());
+  loaded->LoadGlyphCache(bytes);
+  fonts.InsertGlyphCache(loaded);
+  auto text = MakeRef<TCachedVectorText>(fonts);
+  text->SetFace(Face(10, 2));
+  text->Lines() = {{{"Curves:", 7, 0, 72}}};
+  TTextProducer producer;
+  producer.SetVectorText(text);
+  TRenderTextOptions options;
+  options.Scale = 2;  // 16 pixels a side, the baseline at 1 + 20
+  TRef<TBitmap> picture = producer.RenderBitmap(options);
+  ASSERT_EQ(picture->Width(), 16 + 2);
+  ASSERT_EQ(picture->Height(), 24 + 2);
+  for (int32_t y = 0; y < picture->Height(); ++y)
+    for (int32_t x = 0; x < picture->Width(); ++x) {
+      bool ink = x >= 1 && x <= 16 && y >= 5 && y <= 20;
+      EXPECT_EQ(picture->Pixel(x, y), ink ? kWhite : kClear) << x << "," << y;
+    }
+}
+
 TEST(VectorText, UnderlineStrikeoutAndBackground) {
   auto text = MakeRef<TSimpleVectorText>();
   text->SetFace(Face(10, 2));

@@ -8,6 +8,7 @@
 #include "image/picture_limits.h"
 #include "model/objects/viv_text.h"
 #include "model/slide_host.h"
+#include "model/text_picture_services.h"
 
 namespace viv {
 namespace {
@@ -82,11 +83,21 @@ void TVivButton::LoadTheme() {
 int32_t TVivButton::PictureWidth() const {
   double width = fThemeValues.TemplateWidth;
   const TVivText* caption = ChildCount() > 0 ? dynamic_cast<const TVivText*>(&Child(0)) : nullptr;
-  if (caption && caption->Picture().Width() > 0 && caption->Picture().Height() > 0) {
+  // The caption's proportions: its layout box when its picture tells it,
+  // else the picture's own size.
+  double captionWidth = 0, captionHeight = 0;
+  if (caption) {
+    if (auto* info = dynamic_cast<const TTextPictureInfo*>(caption->Picture().Store())) {
+      TRectF box = info->TextLayoutBox();
+      captionWidth = box.Width(), captionHeight = box.Height();
+    } else {
+      captionWidth = caption->Picture().Width(), captionHeight = caption->Picture().Height();
+    }
+  }
+  if (captionWidth > 0 && captionHeight > 0) {
     // The caption drawn at the template's height, as wide as its scale makes it.
     double scale = std::abs(static_cast<double>(caption->Value(kScaleX))) / 100;
-    width = static_cast<double>(caption->Picture().Width()) * fThemeValues.TemplateHeight /
-                caption->Picture().Height() * scale +
+    width = captionWidth * fThemeValues.TemplateHeight / captionHeight * scale +
             2.0 * fThemeValues.CaptionOffset * fCaptionOffset / 100;
   }
   width = std::max(std::ceil(width), std::round(static_cast<double>(MinWidth())));

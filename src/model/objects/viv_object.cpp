@@ -390,7 +390,7 @@ TVivObject* TVivObject::FindAt(TPointF screen, TObjectFilterProc filter, void* a
     if (TVivObject* found = (*it)->FindAt(screen, filter, argument)) return found;
   if (!fVisible || !SideTestShows()) return nullptr;
   TPointF local;
-  if (!ToLocal(screen, local)) return nullptr;
+  if (!ToLocal(screen, local) || !HitsContent(local)) return nullptr;
   if (filter && !filter(*this, argument)) return nullptr;
   return this;
 }

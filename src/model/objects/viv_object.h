@@ -122,6 +122,9 @@ class TVivObject : public TVivParams {
   bool ToLocal(TPointF screen, TPointF& local) const;
   TVivObject* FindAt(TPointF screen, TObjectFilterProc filter = nullptr, void* argument = nullptr);
   TVivObject* HitTest(TPointF screen, bool recurse);
+  // Whether a point inside the rectangle (rectangle coordinates) hits what the
+  // object shows; texts answer by their line boxes.
+  virtual bool HitsContent(TPointF) const { return true; }
   virtual void SetPressed(bool pressed) { fPressed = pressed; }
   bool Pressed() const { return fPressed; }
   const std::string& Action() const { return fAction; }

@@ -231,6 +231,10 @@ void TVivSlide::EstimateDrawnSizes() {
   fMaxDrawnSize = {fSize.Width * Value(kScaleX) * 0.01f, fSize.Height * Value(kScaleY) * 0.01f};
   Animate(true, current);
   fLastAnimated = current;
+  // Texts are drawn at the largest size they will be shown at.
+  ForEachObject([](TVivObject& object) {
+    if (auto* text = dynamic_cast<TVivText*>(&object)) text->RebuildPicture();
+  });
 }
 
 TMouseResult TVivSlide::MouseEvent(TPointF point, int buttonState, int button, TMouseEvent event) {

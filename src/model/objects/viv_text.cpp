@@ -1,8 +1,12 @@
 #include "model/objects/viv_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "model/animation/anim_params.h"
+#include "model/animation/keyframe.h"
+#include "model/animation/object_props.h"
 #include "model/objects/picture_name_parameters.h"
 #include "model/objects/viv_button.h"
 #include "model/objects/viv_slide.h"
@@ -28,6 +32,32 @@ std::vector<std::string> SplitLines(const std::string& text) {
   }
 }
 
+constexpr double kNoScaleKeyframes = 100;  // percent: the keyframes' default scale
+
+std::string FormatReal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+// The largest absolute ScaleX or ScaleY of the keyframes that set the scale.
+double LargestKeyframeScale(const TVivObject& object) {
+  double largest = 0;
+  if (const TVivObjectProps* props = object.Props())
+    for (const auto& key : props->KeyFrames)
+      if (key->SetsGroup(kGroupScale))
+        largest = std::max({largest, std::fabs(static_cast<double>(key->Value(kScaleX))),
+                            std::fabs(static_cast<double>(key->Value(kScaleY)))});
+  return largest > 0 ? largest : kNoScaleKeyframes;
+}
+
+float LargestDrawnHeight(const TVivObject* parent, const TVivSlideHost* host) {
+  float height = parent ? parent->MaxDrawnSize().Height : 0;
+  // Before the slide has estimated its drawn sizes, the presentation's height.
+  if (!(height > 0) && host) height = static_cast<float>(host->PresentationHeight());
+  return height;
+}
+
 std::string ColourText(uint32_t colour) {
   char text[16];
   std::snprintf(text, sizeof text, "#%06X,%u", colour & 0xFFFFFF, colour >> 24);
@@ -47,7 +77,8 @@ void TVivText::InitDefaults() {
     fTranspForClick = true;
     fShadow.Enabled = false;
     // Its colours start as the theme's caption colour.
-    if (auto* button = dynamic_cast<const TVivButton*>(fParent); button && !button->ThemeName().empty())
+    if (auto* button = dynamic_cast<const TVivButton*>(fParent);
+        button && !button->ThemeName().empty())
       fColour = fHoverColour = fClickColour = button->Theme().CaptionColour;
   }
 }
@@ -85,6 +116,7 @@ void TVivText::ReadKeys(const TIniObject& block) {
   TVivImage::ReadKeys(block);
   // Texts ignore the key: their quads are always drawn without smoothing.
   fAntialiased = false;
+  RebuildPicture();
 }
 
 void TVivText::SetText(const std::string& value) {
@@ -133,7 +165,115 @@ void TVivText::SetState(int state) {
   fChanged = true;
 }
 
+TTextPictureSettings TVivText::Settings() const {
+  TTextPictureSettings settings;
+  settings.FontName = fFontName;
+  settings.StyleWords = fFontStyle;
+  settings.Alignment = static_cast<uint8_t>(fAlign);
+  settings.LineSpacing = fLineSpacing;
+  return settings;
+}
+
+double TVivText::PictureScale(float baseHeight) const {
+  if (!(baseHeight > 0)) return 1;
+  TVivSlideHost* host = GetHost();
+  double s;
+  if (IsButtonCaption()) {
+    const TVivObject* button = fParent;
+    s = Value(kScaleY) * LargestKeyframeScale(*button) *
+        LargestDrawnHeight(button->Parent(), host) / 10000 / baseHeight;
+  } else {
+    s = LargestKeyframeScale(*this) * LargestDrawnHeight(fParent, host) / 100 / baseHeight;
+  }
+  if (!std::isfinite(s) || s <= 0) return 1;
+  return LimitTextScale(s, fBaseSize.Width, fBaseSize.Height);
+}
+
+void TVivText::RebuildPicture() {
+  TTextPictureServices services = TextPictureServices();
+  TVivSlideHost* host = GetHost();
+  if (!services.MakeName || !host) {
+    fTextPictureName.clear();
+    RequestPicture();
+    return;
+  }
+  std::vector<std::string> lines = ExpandedLines();
+  TTextPictureSettings settings = Settings();
+  // The base size: the picture at scale 1, measured again only when its name changes.
+  std::string baseName = services.MakeName(settings, lines);
+  double previousHeight = fBaseName.empty() ? 0 : fBaseSize.Height;
+  if (baseName != fBaseName || fBasePicture.Empty()) {
+    fBasePicture = host->OpenPicture(baseName);
+    fBaseName = baseName;
+    fBaseSize = {static_cast<float>(fBasePicture.Width()), static_cast<float>(fBasePicture.Height())};
+  }
+  double ratio = 1;
+  if (!IsButtonCaption() && previousHeight > 0 && fBaseSize.Height > 0)
+    ratio = fBaseSize.Height / previousHeight;
+  if (ratio != 1) {
+    fHeightRatio = ratio;
+    fRatioPending = true;
+  }
+  settings.Scale = PictureScale(fBaseSize.Height);
+  settings.HeightRatio = ratio;
+  // The picture's pixels on the screen's: the fractions of where it falls.
+  if (FrameValid()) {
+    double whole;
+    settings.SubPixelX = static_cast<float>(std::modf(Frame().Origin.X, &whole));
+    settings.SubPixelY = static_cast<float>(std::modf(Frame().Origin.Y, &whole));
+  }
+  fTextPictureName = services.MakeName(settings, lines);
+  RequestPicture();
+}
+
+void TVivText::LoadImage() {
+  bool loading = !fPictureRequested;
+  TVivImage::LoadImage();
+  if (!loading) return;
+  auto* info = dynamic_cast<TTextPictureInfo*>(fPicture.Store());
+  if (!info) return;
+  TRectF box = info->TextLayoutBox();
+  fLayoutOffset = {box.Left + 1, box.Top + 1};
+  fLineHeight = info->TextLineHeight();
+  if (!fRatioPending) return;
+  fRatioPending = false;
+  // The letters keep their size when the text gains or loses lines.
+  if (!fProps) return;
+  for (const auto& key : fProps->KeyFrames) {
+    if (!key->SetsGroup(kGroupScale) || !key->Block) continue;
+    float x = key->Value(kScaleX), y = key->Value(kScaleY);
+    key->Block->WriteText("ScaleX", FormatReal(x * fHeightRatio));
+    key->Block->WriteText("ScaleY", FormatReal(y * fHeightRatio));
+  }
+  if (fProps->Time >= 0) fProps->EvaluateSelf(fProps->Time);
+  fChanged = true;
+}
+
+void TVivText::UpdateSize() {
+  TVivImage::UpdateSize();
+  auto* info = dynamic_cast<TTextPictureInfo*>(fPicture.Store());
+  if (!info) return;
+  // The object is its layout box, drawn from where that box lies in the picture.
+  TRectF box = info->TextLayoutBox();
+  TRectF source{fLayoutOffset.X, fLayoutOffset.Y, fLayoutOffset.X + box.Width(),
+                fLayoutOffset.Y + box.Height()};
+  if (!(source == fSourceRect)) fGeometryChanged = true;
+  fSourceRect = source;
+  SetSize({box.Width(), box.Height()});
+}
+
+bool TVivText::HitsContent(TPointF local) const {
+  auto* info = dynamic_cast<TTextPictureInfo*>(fPicture.Store());
+  if (!info) return true;
+  return info->HitsTextLine(local.X + fLayoutOffset.X, local.Y + fLayoutOffset.Y);
+}
+
 std::string TVivText::PictureRequestName() const {
+  if (TextPictureServices().MakeName) return fTextPictureName;
+  return ParameterName();
+}
+
+std::string TVivText::ParameterName() const {
   std::string text;
   for (size_t i = 0; i < fLines.size(); ++i) text += (i ? "\r\n" : "") + fLines[i];
   return ParameterPictureName("Text: ",

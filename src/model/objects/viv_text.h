@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/objects/viv_image.h"
+#include "model/text_picture_services.h"
 
 namespace viv {
 
@@ -16,6 +17,20 @@ class TVivText : public TVivImage {
 
   void ReadKeys(const TIniObject& block) override;
   std::string PictureRequestName() const override;
+  void LoadImage() override;
+  bool HitsContent(TPointF local) const override;
+
+  // Makes the picture name again from the text, its settings and the drawn-size
+  // estimate, and asks for the picture when the name changed.
+  void RebuildPicture();
+  // From the last picture: new text height ÷ previous one, where the layout
+  // box starts in the picture (picture pixels), the height of one line.
+  double HeightRatio() const { return fHeightRatio; }
+  TPointF LayoutOffset() const { return fLayoutOffset; }
+  float LineHeight() const { return fLineHeight; }
+  // The scale a picture is made at: the largest keyframe scale (percent)
+  // times the parent's largest drawn height, over the base height.
+  double PictureScale(float baseHeight) const;
 
   // The lines to draw, before macro expansion.
   const std::vector<std::string>& Lines() const { return fLines; }
@@ -30,9 +45,12 @@ class TVivText : public TVivImage {
 
  protected:
   void InitDefaults() override;
+  void UpdateSize() override;
 
  private:
   void SetText(const std::string& value);
+  std::string ParameterName() const;
+  TTextPictureSettings Settings() const;
 
   std::string fText;  // as written (escaped)
   std::vector<std::string> fLines;
@@ -45,6 +63,17 @@ class TVivText : public TVivImage {
   std::string fRasterizedGuid;
   bool fIsComment = false;
   int fState = 1;
+
+  // The picture name the text asks for; the measuring picture at scale 1 and
+  // its name, kept while that name stays.
+  std::string fTextPictureName;
+  std::string fBaseName;
+  THostPicture fBasePicture;
+  TSizeF fBaseSize;
+  double fHeightRatio = 1;
+  bool fRatioPending = false;
+  TPointF fLayoutOffset;
+  float fLineHeight = 0;
 };
 
 }  // namespace viv

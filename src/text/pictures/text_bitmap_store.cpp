@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "text/fonts/live_text.h"
 #include "text/layout/text_producer.h"
-#include "text/pictures/text_scale.h"
+#include "model/text_picture_services.h"
 #include "text/vector/font_cache.h"
 #include "text/vector/vector_text_io.h"
 
@@ -15,6 +15,8 @@ namespace {
 
 // The name the rendered picture carries.
 constexpr std::string_view kRenderedName = "txtbitmapstore";
+// Enough halvings to bring any finite scale down to the limits.
+constexpr int kMaxScaleHalvings = 2100;
 
 // Loads the glyph cache of a font key from the show when the font cache has
 // none yet; a missing entry is looked for again by later texts.
@@ -62,11 +64,16 @@ TRef<TTextBitmapStore> TTextBitmapStore::Make(std::string name, TFileAccessor& a
                                               TReadyCallback ready) {
   TTextParams params = ParseTextPictureName(DecodeCaseRuns(name)).Params;
   TTextSource source = LoadTextOfName(name, accessor);
-  TMeasuredSize size = MeasureText(*source.Text, params.LineSpacing, params.Scale);
-  double scale = LimitTextScale(params.Scale, size.Width, size.Height);
-  if (scale != params.Scale) size = MeasureText(*source.Text, params.LineSpacing, scale);
+  // A name may ask for any scale: it is halved until the picture fits the limits.
+  double scale = params.Scale;
+  TMeasuredSize size = MeasureText(*source.Text, params.LineSpacing, scale);
+  for (int i = 0; i < kMaxScaleHalvings && std::isfinite(scale) && scale > 0 &&
+                  !TextPictureSizeAllowed(std::ceil(size.Width), std::ceil(size.Height));
+       ++i) {
+    scale /= 2;
+    size = MeasureText(*source.Text, params.LineSpacing, scale);
+  }
   if (!TextPictureSizeAllowed(std::ceil(size.Width), std::ceil(size.Height))) {
-    // Only a scale that is no number of use gets here: nothing to draw.
     LogLine("Text picture \"" + name + "\" has no usable scale");
     scale = 0;
     size = MeasureText(*source.Text, params.LineSpacing, scale);
@@ -93,6 +100,12 @@ TMeasuredSize TTextBitmapStore::MeasuredSize() const {
 
 TLayoutBox TTextBitmapStore::LayoutBoxAt(double scale) const {
   return GetLayoutBox(*fText, fParams.LineSpacing, scale);
+}
+
+TRectF TTextBitmapStore::TextLayoutBoxAt(double scale) const {
+  TLayoutBox box = LayoutBoxAt(scale);
+  return {static_cast<float>(box.Left), static_cast<float>(box.Top),
+          static_cast<float>(box.Left + box.Width), static_cast<float>(box.Top + box.Height)};
 }
 
 double TTextBitmapStore::LineHeight() const { return GetLineHeight(*fText, fScale); }

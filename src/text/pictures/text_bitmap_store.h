@@ -9,6 +9,7 @@
 
 #include "container/file_accessor.h"
 #include "image/bitmap_store.h"
+#include "model/text_picture_services.h"
 #include "text/layout/text_layout.h"
 #include "text/names/text_picture_name.h"
 #include "text/vector/font_cache.h"
@@ -25,7 +26,7 @@ struct TTextSource {
 TTextSource LoadTextOfName(std::string_view name, TFileAccessor& accessor,
                            TFontCache& cache = GlobalFontCache());
 
-class TTextBitmapStore : public TSysBitmapStore {
+class TTextBitmapStore : public TSysBitmapStore, public TTextPictureInfo {
  public:
   using TReadyCallback = std::function<void()>;
   // Raises nothing: a text that cannot be had is an empty text of 1 × 1.
@@ -50,6 +51,12 @@ class TTextBitmapStore : public TSysBitmapStore {
   // Whether a point in picture pixels lies in one of the line boxes (the
   // picture is drawn first when it has not been).
   bool HitsLine(double x, double y);
+
+  double PictureScale() const override { return fScale; }
+  TRectF TextLayoutBox() const override { return TextLayoutBoxAt(fScale); }
+  TRectF TextLayoutBoxAt(double scale) const override;
+  float TextLineHeight() const override { return static_cast<float>(LineHeight()); }
+  bool HitsTextLine(float x, float y) override { return HitsLine(x, y); }
 
  protected:
   TRef<TBitmap> DecodeLevel(int level) override;

@@ -9,11 +9,11 @@
 #include "image/bitmap_store.h"
 #include "image/placeholder_picture.h"
 #include "model/slide_host.h"
+#include "model/text_picture_services.h"
 #include "project/value_syntax.h"
 #include "text/fonts/live_text.h"
 #include "text/layout/text_producer.h"
 #include "text/pictures/text_bitmap_store.h"
-#include "text/pictures/text_scale.h"
 #include "text/raster/compositing.h"
 #include "text/vector/font_cache.h"
 
@@ -72,6 +72,20 @@ TRef<TPictureStore> TextWithSize(TVivSlideHost&, std::string_view name) {
   return MakeTextWithSizePicture(name);
 }
 
+std::string TextObjectPictureName(const TTextPictureSettings& settings,
+                                  const std::vector<std::string>& lines) {
+  TTextParams params;
+  if (!settings.FontName.empty()) params.FontName = settings.FontName;
+  params.Style = ParseStyleWords(settings.StyleWords);
+  params.Alignment = settings.Alignment;
+  params.LineSpacing = settings.LineSpacing;
+  params.Scale = settings.Scale;
+  params.HeightRatio = settings.HeightRatio;
+  params.SubPixelX = settings.SubPixelX;
+  params.SubPixelY = settings.SubPixelY;
+  return MakeTextPictureName(params, EncodeCaseRuns(lines));
+}
+
 }  // namespace
 
 TRef<TPictureStore> MakeTextWithSizePicture(std::string_view name) {
@@ -104,6 +118,9 @@ void InitTextLibrary() {
     RegisterPictureProducer(kTextPicturePrefix, &TextPicture);
     RegisterPictureProducer(kTextWithSizePrefix, &TextWithSize);
     SetPlaceholderPainter(&PaintPlaceholder);
+    TTextPictureServices services;
+    services.MakeName = &TextObjectPictureName;
+    InstallTextPictureServices(services);
   });
 }
 
