@@ -4,28 +4,96 @@
 
 #include "image/image_library.h"
 #include "image/loaders/png_loader.h"
-#include "model/model_test_support.h"
+#include "model/object_model_init.h"
+#include "model/objects/viv_button.h"
+#include "model/objects/viv_slide.h"
+#include "model/objects/viv_text.h"
+#include "model/slide_host.h"
+#include "model/text_picture_services.h"
+#include "project/ini_tree.h"
+#include "show/viv_source.h"
+#include "support/scratch_folder.h"
 #include "text/buttons/button_picture_name.h"
 #include "text/buttons/button_pictures.h"
 #include "text/fonts/live_text.h"
 #include "text/layout/text_layout.h"
+#include "text/pictures/text_pictures.h"
 
 namespace viv {
 namespace {
 
-using test::ObjectAs;
-using test::OneSlideProject;
+// A 1920 x 1080 show of one 5 s slide holding the object blocks.
+std::string OneSlideProject(std::string_view objects, int = 5000, std::string_view = {},
+                            std::string_view mainKeys = {}) {
+  return "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\n" + std::string(mainKeys) +
+         "[Times]\nopt_slidescount=1\nopt_synchpos1=5000\n[Slide1]\nobject Container:Root\n" +
+         std::string(objects) + "end\n";
+}
 
-// A scratch show with the real picture loaders and button producer installed
-// over the object model tests' own.
-class TTestShow : public test::TTestShow {
+TVivObject* FindObject(TVivObject& root, std::string_view name) {
+  if (root.Props() && root.Props()->Name == name) return &root;
+  for (size_t i = 0; i < root.ChildCount(); ++i)
+    if (TVivObject* found = FindObject(root.Child(i), name)) return found;
+  return nullptr;
+}
+
+template <class T>
+T& ObjectAs(TVivObject& root, std::string_view name) {
+  T* object = dynamic_cast<T*>(FindObject(root, name));
+  if (!object) throw std::runtime_error("no object " + std::string(name));
+  return *object;
+}
+
+// A scratch show folder whose slides use the real picture loaders, text
+// pictures and button producer.
+class TTestShow {
  public:
   TTestShow() {
+    InitObjectModel();
     InstallImageLibrary();
+    InitTextLibrary();
     InstallButtonPictures();
-    // Captions have no picture here: text pictures are not this suite's.
-    RegisterPictureProducer("Text: ", nullptr);
   }
+  ~TTestShow() {
+    // Objects go before the folder their pictures came from.
+    fSlides.clear();
+    fSource.Reset();
+    fHost.Reset();
+  }
+
+  void Write(std::string_view relative, std::string_view bytes) { fFolder.Write(relative, bytes); }
+
+  // Opens the project; "{dir}" in the text stands for the folder.
+  void Open(std::string text) {
+    for (size_t at; (at = text.find("{dir}")) != std::string::npos;)
+      text.replace(at, 5, fFolder.Path());
+    auto project = MakeRef<TIniFile>();
+    project->LoadFromText(text);
+    fSource = MakeRef<TVivSource>(NewDiskAccessor(fFolder.Path()), project);
+    if (fHost) return;
+    std::string buttons =
+        fSource->MainSection() ? fSource->MainSection()->ReadText("PathToButtons") : "";
+    fHost = MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&fSource->Accessor()),
+                                   fSource->PresentationWidth(), fSource->PresentationHeight(),
+                                   buttons);
+  }
+  TVivSlideHost& Host() const { return *fHost; }
+
+  // The first slide of the project, loaded and animated at its start.
+  TVivSlide& Load(std::string text) {
+    Open(std::move(text));
+    auto slide = MakeRef<TVivSlide>(fHost, 0);
+    slide->Load(*fSource);
+    slide->Animate(true, slide->StartTime());
+    fSlides.push_back(slide);
+    return *slide;
+  }
+
+ private:
+  test::TScratchFolder fFolder;  // first, so that it goes last
+  TRef<TVivSource> fSource;
+  TRef<TVivSlideHost> fHost;
+  std::vector<TRef<TVivSlide>> fSlides;
 };
 
 // 6 x 5 pictures: side pieces 2 wide, top edge 1 high, bottom edge 2 high.
@@ -268,38 +336,54 @@ TEST_F(ButtonPictures, ThemesThatCannotLoad) {
 TEST_F(ButtonPictures, ButtonObjectTakesTheTheme) {
   struct TCase {
     const char* Keys;
-    int32_t Width;
-    int32_t State;
+    const char* Caption;  // none: no caption
+    int32_t MinWidth;
   };
-  // The template's width when there is no caption picture, at least the
-  // minimum width: the theme's, or the block's BtnMinWidth.
+  // Theme: caption offset 4, minimum width 3; a block's BtnMinWidth and
+  // BtnOffsetX (percent of the theme's offset) change them.
   const TCase kCases[] = {
-      {"", 6, 0},
-      {"BtnMinWidth=40.4\nHue=30\nSaturation=-20\nLightness=5\n", 40, 0},
+      {"", nullptr, 3},
+      {"BtnMinWidth=40.4\nHue=30\nSaturation=-20\nLightness=5\n", nullptr, 40},
+      {"", "Go", 3},
+      {"BtnOffsetX=50\n", "Go further than that", 3},
+      {"BtnMinWidth=2000\n", "Go", 2000},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.Keys);
+    SCOPED_TRACE(std::string(c.Keys) + (c.Caption ? c.Caption : ""));
     TTestShow show;
     WriteGlass(show, "Color=10,20,30\nBtnOffset=4\nBtnMinWidth=3\nFiltering=Nearest\n");
-    TVivSlide& slide =
-        show.Load(OneSlideProject("object B:Button\nGUID=b\nTheme=glass\n" + std::string(c.Keys) +
-                                      "object Caption:Text\nGUID=c\nText=Go\nend\nend\n",
-                                  5000, {}, "PathToButtons={dir}/Buttons\n"));
+    std::string caption =
+        c.Caption ? "object Caption:Text\nGUID=c\nText=" + std::string(c.Caption) + "\nend\n" : "";
+    TVivSlide& slide = show.Load(OneSlideProject(
+        "object B:Button\nGUID=b\nTheme=glass\n" + std::string(c.Keys) + caption + "end\n", 5000,
+        {}, "PathToButtons={dir}/Buttons\n"));
     auto& button = ObjectAs<TVivButton>(slide, "B");
     EXPECT_EQ(button.ThemeName(), "glass");
     EXPECT_EQ(button.Theme().TemplateWidth, kW0);
     EXPECT_EQ(button.Theme().TemplateHeight, kH0);
     EXPECT_FLOAT_EQ(button.Theme().CaptionOffset, 4);
     EXPECT_EQ(button.Filtering(), TFiltering::Nearest);
-    EXPECT_EQ(ObjectAs<TVivText>(slide, "Caption").TextColour(1), 0xFF0A141Eu);
-    EXPECT_EQ(button.PictureWidth(), c.Width);
-    EXPECT_EQ(button.Picture().Width(), c.Width);
+    // Without a caption the template's width; with one, the caption's layout
+    // box at the template's height and the offset on both sides.
+    int32_t width = std::max(kW0, c.MinWidth);
+    if (c.Caption) {
+      auto& text = ObjectAs<TVivText>(slide, "Caption");
+      EXPECT_EQ(text.TextColour(1), 0xFF0A141Eu);
+      auto* info = dynamic_cast<TTextPictureInfo*>(text.Picture().Store());
+      ASSERT_NE(info, nullptr);
+      TRectF box = info->TextLayoutBox();
+      double offset = 2 * 4 * (std::string_view(c.Keys).starts_with("BtnOffsetX=50") ? 0.5 : 1);
+      width = std::max(static_cast<int32_t>(std::ceil(box.Width() * kH0 / box.Height() + offset)),
+                       c.MinWidth);
+      EXPECT_GT(width, kW0);
+    }
+    EXPECT_EQ(button.PictureWidth(), width);
+    ASSERT_FALSE(button.Picture().Empty());
+    EXPECT_EQ(button.Picture().Width(), width);
     EXPECT_EQ(button.Picture().Height(), kH0);
-    std::string name = std::string("Button: glass:") + std::to_string(c.State) + ":" +
-                       std::to_string(c.Width) + ":";
-    EXPECT_EQ(
-        dynamic_cast<TSysBitmapStore&>(*button.Picture().Store()).Name().substr(0, name.size()),
-        name);
+    auto& store = dynamic_cast<TSysBitmapStore&>(*button.Picture().Store());
+    EXPECT_EQ(store.Name(), "Button: glass:0:" + std::to_string(width) + ":" +
+                                (c.MinWidth == 40 ? "30:-20:5" : "0:0:0"));
     // Hovering asks for the hover picture.
     button.SetState(1);
     slide.Animate(true, slide.StartTime());
