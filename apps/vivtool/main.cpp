@@ -4,6 +4,7 @@
 
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "tool.h"
 #include "viewer/failure_guard.h"
@@ -17,6 +18,7 @@ int RunTool(int argc, char** argv) {
 
   viv::InitObjectModel();
   viv::InitTextLibrary();
+  viv::InstallButtonPictures();
 
   CLI::App app{"vivtool: the show author's and maintainer's companion to the player"};
   app.require_subcommand(1);
@@ -30,6 +32,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddFrameCommands(app, state);
   viv::tool::AddDecodeCommands(app, state);
   viv::tool::AddMusicCommands(app, state);
+  viv::tool::AddPictureCommands(app, state);
   viv::tool::AddTextCommands(app, state);
   try {
     app.parse(argc, argv);

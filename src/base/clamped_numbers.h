@@ -36,6 +36,13 @@ T ClampToInt(U value) {
 inline int64_t ClampToInt64(double value) { return ClampToInt<int64_t>(value); }
 inline int32_t ClampToInt32(double value) { return ClampToInt<int32_t>(value); }
 
+// The value as a float, clamped to the float range; NaN gives 0.
+inline float ClampToFloat(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(value < -kMax ? -kMax : value > kMax ? kMax : value);
+}
+
 // a + b, stopping at the ends of the range instead of overflowing.
 inline int64_t SaturatingAdd(int64_t a, int64_t b) {
   int64_t sum;

@@ -71,6 +71,23 @@ void TVivSlideHost::SetCamera(const TVec3& camera) {
   fCamera = camera;
 }
 
+std::string TVivSlideHost::ButtonPath(std::string_view relative) const {
+  std::string path = fPathToButtons;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += relative;
+  return path;
+}
+
+TRef<TRefObject> TVivSlideHost::HostService(std::string_view key,
+                                            const std::function<TRef<TRefObject>()>& make) {
+  std::lock_guard guard(fServiceLock);
+  for (const auto& [name, service] : fServices)
+    if (name == key) return service;
+  TRef<TRefObject> service = make();
+  if (service) fServices.emplace_back(std::string(key), service);
+  return service;
+}
+
 THostPicture TVivSlideHost::OpenPicture(std::string_view name) {
   THostPicture picture;
   std::string_view prefix = GeneratedPrefix(name);

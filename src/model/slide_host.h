@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/ref_object.h"
 #include "container/file_accessor.h"
@@ -64,6 +67,8 @@ class TVivSlideHost : public TRefObject {
   int32_t PresentationWidth() const { return fWidth; }
   int32_t PresentationHeight() const { return fHeight; }
   const std::string& PathToButtons() const { return fPathToButtons; }
+  // A path inside the PathToButtons folder ("theme\\btn.ini").
+  std::string ButtonPath(std::string_view relative) const;
   // The package's "ExeGUID" text, for the font cache; empty when missing.
   const std::string& ExeGuid() const { return fExeGuid; }
 
@@ -99,6 +104,10 @@ class TVivSlideHost : public TRefObject {
   // Optional: where objects queue pictures made in the background.
   TRef<TPictureTaskQueue> PictureTasks;
 
+  // What a higher layer keeps per host (the button producers), by key; made
+  // by make on the first request. Thread-safe.
+  TRef<TRefObject> HostService(std::string_view key, const std::function<TRef<TRefObject>()>& make);
+
  private:
   TRef<TFileAccessor> fAccessor;
   int32_t fWidth, fHeight;
@@ -106,6 +115,8 @@ class TVivSlideHost : public TRefObject {
   std::string fExeGuid;
   TVec3 fCamera;
   float fDisplayScale = 1;
+  std::mutex fServiceLock;
+  std::vector<std::pair<std::string, TRef<TRefObject>>> fServices;
 };
 
 }  // namespace viv

@@ -8,6 +8,7 @@
 #include "model/animation/keyframe.h"
 #include "model/animation/object_props.h"
 #include "model/objects/picture_name_parameters.h"
+#include "model/objects/viv_button.h"
 #include "model/objects/viv_slide.h"
 #include "model/text_macros.h"
 #include "project/value_syntax.h"
@@ -75,6 +76,10 @@ void TVivText::InitDefaults() {
     // starts without shadow.
     fTranspForClick = true;
     fShadow.Enabled = false;
+    // Its colours start as the theme's caption colour.
+    if (auto* button = dynamic_cast<const TVivButton*>(fParent);
+        button && !button->ThemeName().empty())
+      fColour = fHoverColour = fClickColour = button->Theme().CaptionColour;
   }
 }
 
