@@ -74,8 +74,7 @@ double XfadeMilliseconds(const std::string& transition) {
   auto found = measured.find(transition);
   if (found != measured.end()) return found->second;
   static const double sources = FfmpegSeconds("[1]nullsink;[0]null");
-  double total =
-      FfmpegSeconds("[0][1]xfade=transition=" + transition + ":duration=4:offset=0");
+  double total = FfmpegSeconds("[0][1]xfade=transition=" + transition + ":duration=4:offset=0");
   double ms = total < 0 || sources < 0 ? -1 : (total - sources) * 1000 / kXfadeFrames;
   measured[transition] = ms;
   return ms;
@@ -106,9 +105,9 @@ void Frames(benchmark::State& state, const std::function<TRef<TDrawFilter>()>& m
     drawer->DrawItem(*root);
     drawer->CaptureFrame(*sink);  // waits until the frame is finished
   }
-  double ours = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count() /
-                static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  double ours =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   double theirs = XfadeMilliseconds(xfade);
   state.counters["ms_per_frame"] = ours;
   state.counters["xfade_ms"] = theirs;
@@ -142,7 +141,9 @@ void BM_NoTransition(benchmark::State& state) {
 }
 
 void BM_Dissolve(benchmark::State& s) { Frames(s, Make<TAlphaFilter>(), "fade"); }
-void BM_Circle(benchmark::State& s) { Frames(s, Make<TCircleFilter>(0.5, 0.5, false), "circleopen"); }
+void BM_Circle(benchmark::State& s) {
+  Frames(s, Make<TCircleFilter>(0.5, 0.5, false), "circleopen");
+}
 void BM_Rhomb(benchmark::State& s) { Frames(s, Make<TRhombFilter>(0.5, 0.5, false), "circleopen"); }
 void BM_Lines(benchmark::State& s) { Frames(s, Make<THLines>(1.0, 0.0, false), "wipeleft"); }
 void BM_Diagonal(benchmark::State& s) { Frames(s, Make<TDiagLines>(0, false, false), "wipeleft"); }

@@ -71,12 +71,13 @@ void TRealSlideFilter::Setup() {
   for (const auto& [key, value] : request.Keys) {
     if (key == "TransparentBg") fTransparent = value == "1";
     if (key == "CustomEffBg") {
-      fBackground = value == "1" ? TBackground::OldSlide
+      fBackground = value == "1"   ? TBackground::OldSlide
                     : value == "2" ? TBackground::NewSlide
                                    : TBackground::Blend;
     }
   }
-  for (auto& buffer : fBuffers) buffer = MakeRef<TEffectBufferPicture>(request.Width, request.Height);
+  for (auto& buffer : fBuffers)
+    buffer = MakeRef<TEffectBufferPicture>(request.Width, request.Height);
   request.Buffers = [old = fBuffers[0], next = fBuffers[1]](int number) -> TRef<TPictureStore> {
     if (number == 1) return old;
     if (number == 2) return next;

@@ -41,48 +41,56 @@ struct TEntry {
 };
 
 const TEntry kFilters[] = {
-    {"TAlphaFilter", [](const TFilterDescription&) -> TRef<TDrawFilter> {
-       return MakeRef<TAlphaFilter>();
-     }},
+    {"TAlphaFilter",
+     [](const TFilterDescription&) -> TRef<TDrawFilter> { return MakeRef<TAlphaFilter>(); }},
     {"TCircleFilter", &Shape<TCircleFilter>},
     {"TRhombFilter", &Shape<TRhombFilter>},
     {"TSquareFilter", &Shape<TSquareFilter>},
     {"THLines", &Shape<THLines>},
     {"TVLines", &Shape<TVLines>},
-    {"TDiagLines", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TDiagLines",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return TDiagLines::FromGroup(Whole(d, "group"), Whole(d, "kind"));
      }},
-    {"TRandomFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TRandomFilter",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TRandomFilter>(Whole(d, "cols", 1), static_cast<uint32_t>(Whole(d, "seed")),
                                      Whole(d, "rows", 1), Whole(d, "appearance"));
      }},
-    {"TSlideFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TSlideFilter",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TSlideFilter>(Whole(d, "direction", 1));
      }},
-    {"TPushFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TPushFilter",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TPushFilter>(Whole(d, "direction", 1));
      }},
-    {"TClockEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TClockEffect",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TClockEffect>(d.Param("x", 0.5), d.Param("y", 0.5), On(d, "reverse"));
      }},
-    {"TBroomEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TBroomEffect",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TBroomEffect>(Whole(d, "kind", 1), d.Param("reach"));
      }},
-    {"TOverturnEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TOverturnEffect",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TOverturnEffect>(Whole(d, "direction", 1), On(d, "nonlinear_speed"),
                                        On(d, "spin_center"), d.Param("3dvolume", 0.5));
      }},
-    {"TTwoSlidesEffect", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TTwoSlidesEffect",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TTwoSlidesEffect>(Whole(d, "direction", 1), d.Param("angle", 60),
                                         d.Param("distance", 1), d.Param("depth", 4));
      }},
-    {"TRollEffect2", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TRollEffect2",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        return MakeRef<TRollEffect2>(Whole(d, "kind", 1), Whole(d, "second", 14), d.Param("radius"),
-                                    On(d, "pipe"), On(d, "use_color"),
-                                    Colour(d, "color"),
+                                    On(d, "pipe"), On(d, "use_color"), Colour(d, "color"),
                                     On(d, "use_volume"), d.Param("3dvolume", 0.125));
      }},
-    {"TRealSlideFilter", [](const TFilterDescription& d) -> TRef<TDrawFilter> {
+    {"TRealSlideFilter",
+     [](const TFilterDescription& d) -> TRef<TDrawFilter> {
        if (!d.Section) return MakeRef<TAlphaFilter>();
        return MakeRef<TRealSlideFilter>(d.Section);
      }},

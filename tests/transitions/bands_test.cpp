@@ -10,9 +10,9 @@ namespace {
 
 TEST(Bands, EasingIsSlowAtBothEnds) {
   EXPECT_DOUBLE_EQ(Ease(0), 0);
-  EXPECT_DOUBLE_EQ(Ease(64), 32);             // 64² / 128
+  EXPECT_DOUBLE_EQ(Ease(64), 32);  // 64² / 128
   EXPECT_DOUBLE_EQ(Ease(127.5), 255 - 127.5 * 127.5 / 128);
-  EXPECT_DOUBLE_EQ(Ease(191), 255 - 32);      // 255 - 64² / 128
+  EXPECT_DOUBLE_EQ(Ease(191), 255 - 32);  // 255 - 64² / 128
   EXPECT_DOUBLE_EQ(Ease(255), 255);
   const TEasingTable& table = EasingTable();
   EXPECT_DOUBLE_EQ(table.X[7], 127.5);
@@ -74,7 +74,11 @@ const TBandCase kBandCases[] = {
       {2.142857, 4.285714, 41.470, 2.592},
       {4.285714, 5, 2.592, 0}}},
     // Nothing starts beyond the reach.
-    {"StopsAtTheReach", 10, 0, 3, {{0, 2.142857, 255, 231.673}, {2.142857, 4.285714, 231.673, 161.692}}},
+    {"StopsAtTheReach",
+     10,
+     0,
+     3,
+     {{0, 2.142857, 255, 231.673}, {2.142857, 4.285714, 231.673, 161.692}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BandEmission, ::testing::ValuesIn(kBandCases),

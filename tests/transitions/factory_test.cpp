@@ -109,8 +109,8 @@ TEST(TransitionFactory, HourHandIsAClockOrABroom) {
   std::vector<bool> clock(11, false);
   clock[1] = true;
   clock[2 + 4] = true;
-  TRef<TDrawFilter> filter =
-      CreateTransitionFilter(*Effect(TEffectType::HourHand, clock, {}, {0}), {0, 0, 400, 200}, 0, 1000);
+  TRef<TDrawFilter> filter = CreateTransitionFilter(*Effect(TEffectType::HourHand, clock, {}, {0}),
+                                                    {0, 0, 400, 200}, 0, 1000);
   auto* hand = dynamic_cast<TClockEffect*>(filter.Get());
   ASSERT_TRUE(hand);
   EXPECT_TRUE(hand->Mirrored());
@@ -172,7 +172,7 @@ TEST(TransitionFactory, CurlsTakeTheirRadiusAndDirection) {
   ASSERT_TRUE(curl->Roller());
   EXPECT_DOUBLE_EQ(curl->Roller()->Radius(), 40);
   EXPECT_DOUBLE_EQ(curl->Roller()->Turn(), std::numbers::pi * 2);  // "pipe" 1
-  EXPECT_EQ(curl->Roller()->Segments(), 4);                         // 40 / 10
+  EXPECT_EQ(curl->Roller()->Segments(), 4);                        // 40 / 10
   // Radius 0 makes the smallest cylinder, 2 pixels.
   auto thin = CreateTransitionFilter(*Effect(TEffectType::Curling, flags, {0, 0}, {0, 0.125}),
                                      {0, 0, 400, 200}, 0, 1000);
@@ -188,8 +188,8 @@ TEST(TransitionFactory, NothingSelectedMakesNoFilter) {
 }
 
 TEST(TransitionFactory, AZeroDurationIsOverAtOnce) {
-  TRef<TDrawFilter> filter = CreateTransitionFilter(*Effect(TEffectType::Dissolve, {true}),
-                                                    {0, 0, 100, 100}, 0, 0);
+  TRef<TDrawFilter> filter =
+      CreateTransitionFilter(*Effect(TEffectType::Dissolve, {true}), {0, 0, 100, 100}, 0, 0);
   ASSERT_TRUE(filter);
   filter->SetTime(500);
   EXPECT_DOUBLE_EQ(filter->Progress(), 0);

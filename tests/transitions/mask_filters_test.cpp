@@ -37,42 +37,84 @@ std::function<TRef<TDrawFilter>()> Diagonal(int group, int kind) {
 // Centre (100, 50); corners at 111.8 (circle), 150 (diamond) and 100 (the
 // rectangle's measure max(|dx|, 2|dy|)) from it.
 const TMaskCase kCases[] = {
-    {"AlphaHalf", [] { return TRef<TDrawFilter>(MakeRef<TAlphaFilter>()); }, 0, 0.5,
+    {"AlphaHalf",
+     [] { return TRef<TDrawFilter>(MakeRef<TAlphaFilter>()); },
+     0,
+     0.5,
      {{0, 0, 128 / 255.0}, {199, 99, 128 / 255.0}}},
-    {"CircleHalf", Shape<TCircleFilter>(0.5, 0.5), 0, 0.5,  // r = 55.9
+    {"CircleHalf",
+     Shape<TCircleFilter>(0.5, 0.5),
+     0,
+     0.5,  // r = 55.9
      {{100, 50, 1}, {150, 50, 1}, {160, 50, 0}, {100, 99, 1}, {0, 0, 0}, {199, 99, 0}}},
     // Nearly done, every corner is in: r = 111.79, the corner pixel's centre at 111.13.
-    {"CircleCoversTheCorners", Shape<TCircleFilter>(0.5, 0.5), 0, 0.9999,
+    {"CircleCoversTheCorners",
+     Shape<TCircleFilter>(0.5, 0.5),
+     0,
+     0.9999,
      {{0, 0, 1}, {199, 0, 1}, {0, 99, 1}, {199, 99, 1}}},
     // r = 0.75 × 111.8 = 83.85 and the old slide is drawn inside it.
-    {"CircleReversed", Shape<TCircleFilter>(0.5, 0.5, true), 0, 0.25,
+    {"CircleReversed",
+     Shape<TCircleFilter>(0.5, 0.5, true),
+     0,
+     0.25,
      {{100, 50, 0}, {180, 50, 0}, {0, 0, 1}, {199, 99, 1}}},
     // From (300, 50): the area is 100 away; the reach is 304.1 - 100 = 204.1.
-    {"CircleFromOutsideStartsAtTheNearestEdge", Shape<TCircleFilter>(1.5, 0.5), 0, 0.01,
+    {"CircleFromOutsideStartsAtTheNearestEdge",
+     Shape<TCircleFilter>(1.5, 0.5),
+     0,
+     0.01,
      {{199, 50, 1}, {190, 50, 0}, {100, 50, 0}}},
-    {"CircleFromOutsideQuarter", Shape<TCircleFilter>(1.5, 0.5), 0, 0.25,  // radius 151.0
+    {"CircleFromOutsideQuarter",
+     Shape<TCircleFilter>(1.5, 0.5),
+     0,
+     0.25,  // radius 151.0
      {{150, 50, 1}, {140, 50, 0}, {199, 0, 1}}},
     // A soft edge of 20: r = 0.5 × 131.8 = 65.9, opaque to 45.9; at 55.5 from
     // the centre the opacity lies between the steps at 54.47 (161.69) and
     // 57.33 (93.31): 137.
-    {"CircleSoftEdge", Shape<TCircleFilter>(0.5, 0.5), 20, 0.5,
+    {"CircleSoftEdge",
+     Shape<TCircleFilter>(0.5, 0.5),
+     20,
+     0.5,
      {{100, 50, 1}, {144, 50, 1}, {155, 50, 137 / 255.0}, {167, 50, 0}}},
     // |dx| + |dy| < 75.
-    {"RhombHalf", Shape<TRhombFilter>(0.5, 0.5), 0, 0.5,
+    {"RhombHalf",
+     Shape<TRhombFilter>(0.5, 0.5),
+     0,
+     0.5,
      {{160, 60, 1}, {170, 60, 0}, {100, 5, 1}, {40, 20, 0}}},
     // max(|dx|, 2|dy|) < 50.
-    {"SquareHalf", Shape<TSquareFilter>(0.5, 0.5), 0, 0.5,
+    {"SquareHalf",
+     Shape<TSquareFilter>(0.5, 0.5),
+     0,
+     0.5,
      {{145, 50, 1}, {155, 50, 0}, {100, 72, 1}, {100, 78, 0}, {145, 72, 1}}},
-    {"SquareCoversTheCorners", Shape<TSquareFilter>(0.5, 0.5), 0, 0.9999,
+    {"SquareCoversTheCorners",
+     Shape<TSquareFilter>(0.5, 0.5),
+     0,
+     0.9999,
      {{0, 0, 1}, {199, 99, 1}}},
     // Strips 50 to 150 wide across.
-    {"HLinesFromTheMiddle", Shape<THLines>(0.5, 0.5), 0, 0.5,
+    {"HLinesFromTheMiddle",
+     Shape<THLines>(0.5, 0.5),
+     0,
+     0.5,
      {{60, 50, 1}, {140, 0, 1}, {40, 50, 0}, {155, 99, 0}}},
-    {"HLinesReversed", Shape<THLines>(0.5, 0.5, true), 0, 0.25,  // old within 75
+    {"HLinesReversed",
+     Shape<THLines>(0.5, 0.5, true),
+     0,
+     0.25,  // old within 75
      {{100, 50, 0}, {30, 50, 0}, {10, 50, 1}, {190, 50, 1}}},
-    {"HLinesFromTheRightEdge", Shape<THLines>(1, 0), 0, 0.5,  // from x = 100 on
+    {"HLinesFromTheRightEdge",
+     Shape<THLines>(1, 0),
+     0,
+     0.5,  // from x = 100 on
      {{110, 50, 1}, {90, 50, 0}}},
-    {"VLinesFromTheBottom", Shape<TVLines>(0, 1), 0, 0.25,  // from y = 75 on
+    {"VLinesFromTheBottom",
+     Shape<TVLines>(0, 1),
+     0,
+     0.25,  // from y = 75 on
      {{100, 80, 1}, {100, 70, 0}}},
     // Page kind 1: x + y < 150 is covered.
     {"DiagonalFromLeftTop", Diagonal(10, 1), 0, 0.5, {{60, 60, 1}, {90, 90, 0}, {0, 0, 1}}},

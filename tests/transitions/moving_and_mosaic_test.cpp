@@ -85,10 +85,16 @@ TEST_F(MovingAndMosaic, SlidesMoveInAndPushOut) {
       {"SlideFromTheRight", false, 2, 0.5, {{150, 50, kGreen}, {50, 50, test::kOldColour}}},
       // From the left, a quarter: offset 50 - 200, the new right half's last
       // 50 pixels at 0 ... 50.
-      {"SlideFromTheLeft", false, 1, 0.25,
+      {"SlideFromTheLeft",
+       false,
+       1,
+       0.25,
        {{25, 50, test::kNewColour}, {60, 50, test::kOldColour}, {150, 50, kYellow}}},
       // From the top, half way: rows 50 ... 100 of the new slide at 0 ... 50.
-      {"SlideFromTheTop", false, 3, 0.5,
+      {"SlideFromTheTop",
+       false,
+       3,
+       0.5,
        {{150, 25, test::kNewColour}, {50, 25, kGreen}, {50, 75, test::kOldColour}}},
       {"SlideFromTheBottom", false, 4, 0.5, {{50, 25, test::kOldColour}, {50, 75, kGreen}}},
       // Push to the left: the old slide moves 100 to the left with the new one behind it.
@@ -99,8 +105,8 @@ TEST_F(MovingAndMosaic, SlidesMoveInAndPushOut) {
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
-    TRef<TSlideFilter> filter =
-        c.Push ? TRef<TSlideFilter>(MakeRef<TPushFilter>(c.Direction)) : MakeRef<TSlideFilter>(c.Direction);
+    TRef<TSlideFilter> filter = c.Push ? TRef<TSlideFilter>(MakeRef<TPushFilter>(c.Direction))
+                                       : MakeRef<TSlideFilter>(c.Direction);
     TRef<TBitmap> frame = Frame(*filter, c.Progress);
     ASSERT_TRUE(frame);
     Keep(*frame, c.Name);

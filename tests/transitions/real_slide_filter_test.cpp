@@ -21,19 +21,37 @@ TEST(EffectSlideKeys, BackgroundKeysWithTheirDefaultsAndTheAreaSize) {
   };
   const TCase kCases[] = {
       {"[effect_a]\nbstyle=1\nbcolor=255\n",
-       {{"bstyle", "1"}, {"bcolor", "255"}, {"TransparentBg", "0"}, {"CoverMode", "1"},
-        {"opt_scr_width", "800"}, {"opt_scr_height", "600"}}},
+       {{"bstyle", "1"},
+        {"bcolor", "255"},
+        {"TransparentBg", "0"},
+        {"CoverMode", "1"},
+        {"opt_scr_width", "800"},
+        {"opt_scr_height", "600"}}},
       {"[effect_a]\nbstyle=2\nbfn=x.jpg\n",
-       {{"bstyle", "2"}, {"bfn", "x.jpg"}, {"bsize", "100"}, {"TransparentBg", "0"},
-        {"CoverMode", "1"}, {"opt_scr_width", "800"}, {"opt_scr_height", "600"}}},
+       {{"bstyle", "2"},
+        {"bfn", "x.jpg"},
+        {"bsize", "100"},
+        {"TransparentBg", "0"},
+        {"CoverMode", "1"},
+        {"opt_scr_width", "800"},
+        {"opt_scr_height", "600"}}},
       {"[effect_a]\nbstyle=3\nTransparentBg=1\n",
-       {{"bstyle", "3"}, {"bcolor1", "16711680"}, {"bcolor2", ""}, {"bcolorStyle", "1"},
-        {"TransparentBg", "1"}, {"CoverMode", "1"}, {"opt_scr_width", "800"},
+       {{"bstyle", "3"},
+        {"bcolor1", "16711680"},
+        {"bcolor2", ""},
+        {"bcolorStyle", "1"},
+        {"TransparentBg", "1"},
+        {"CoverMode", "1"},
+        {"opt_scr_width", "800"},
         {"opt_scr_height", "600"}}},
       // Without a style the background comes from the transition's slides.
       {"[effect_a]\n",
-       {{"bstyle", "4"}, {"CustomEffBg", "3"}, {"TransparentBg", "0"}, {"CoverMode", "1"},
-        {"opt_scr_width", "800"}, {"opt_scr_height", "600"}}},
+       {{"bstyle", "4"},
+        {"CustomEffBg", "3"},
+        {"TransparentBg", "0"},
+        {"CoverMode", "1"},
+        {"opt_scr_width", "800"},
+        {"opt_scr_height", "600"}}},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Section);
@@ -52,7 +70,8 @@ class TShowEffectSlide : public TEffectSlide {
   TDrawItem& Item() override { return fSlide; }
   void SetProgress(double progress) override {
     LastProgress = progress;
-    fSlide.Animate(true, fSlide.StartTime() + (fSlide.NextStartTime() - fSlide.StartTime()) * progress);
+    fSlide.Animate(true,
+                   fSlide.StartTime() + (fSlide.NextStartTime() - fSlide.StartTime()) * progress);
   }
   double LastProgress = -1;
 
@@ -67,8 +86,8 @@ class RealSlideFilter : public test::TransitionFrames {
     Open(192, 108);
     fLogicalScale = 10;
     // Old: red left, yellow right. New: green left, blue right (logical units).
-    fOld = MakeRef<TRectSlide>(std::vector<TRectSlide::TRect>{
-        {0, 0, 960, 1080, test::kOldColour}, {960, 0, 1920, 1080, 0xFFFFFF00}});
+    fOld = MakeRef<TRectSlide>(std::vector<TRectSlide::TRect>{{0, 0, 960, 1080, test::kOldColour},
+                                                              {960, 0, 1920, 1080, 0xFFFFFF00}});
     fNew = MakeRef<TRectSlide>(std::vector<TRectSlide::TRect>{
         {0, 0, 960, 1080, 0xFF00FF00}, {960, 0, 1920, 1080, test::kNewColour}});
   }
@@ -100,9 +119,9 @@ TEST_F(RealSlideFilter, PicturesShowTheSlidesOverTheChosenBackground) {
   // counts half widths from the centre), over the old
   // slide as background: the frame's left half shows the new slide's right
   // half (blue), its right half the old slide's (yellow).
-  TRef<TRealSlideFilter> filter =
-      Filter("CustomEffBg=1\n", "object P:Image\nGUID=p\nImageName=x.jpg\nReplaceWithEffectBuffer=2\n" +
-                                    test::Key(0, "Position=-100,0\n") + "end\n");
+  TRef<TRealSlideFilter> filter = Filter(
+      "CustomEffBg=1\n", "object P:Image\nGUID=p\nImageName=x.jpg\nReplaceWithEffectBuffer=2\n" +
+                             test::Key(0, "Position=-100,0\n") + "end\n");
   TRef<TBitmap> frame = Frame(*filter, 0.5);
   ASSERT_TRUE(frame);
   Keep(*frame, "EffectSlide");
@@ -134,7 +153,8 @@ TEST_F(RealSlideFilter, BackgroundsFromEitherSlideOrBlended) {
     TRef<TBitmap> frame = Frame(*filter, 0.25);
     ASSERT_TRUE(frame);
     EXPECT_EQ(filter->Background(), c.Background);
-    EXPECT_LE(test::ChannelDistance(frame->Pixel(20, 54), c.Left), 2) << std::hex << frame->Pixel(20, 54);
+    EXPECT_LE(test::ChannelDistance(frame->Pixel(20, 54), c.Left), 2)
+        << std::hex << frame->Pixel(20, 54);
   }
 }
 

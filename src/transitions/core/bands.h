@@ -26,6 +26,7 @@ struct TBand {
 
 // The bands of a mask whose opaque part ends at inner and whose soft edge
 // ends at outer; reach is where the area is fully covered.
-void EmitBands(double outer, double inner, double reach, const std::function<void(const TBand&)>& emit);
+void EmitBands(double outer, double inner, double reach,
+               const std::function<void(const TBand&)>& emit);
 
 }  // namespace viv

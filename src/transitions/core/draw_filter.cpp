@@ -23,8 +23,7 @@ void TDrawFilter::SetTime(double time) { fTime = std::clamp(time, 0.0, fDuration
 void TDrawFilter::Reset() { fTime = 0; }
 
 void TDrawFilter::Prepare(const TPixelRect& target, double progress) {
-  if (!fInitialised || target != fArea)
-    Initialise(target, fSmoothing * target.Width(), fDuration);
+  if (!fInitialised || target != fArea) Initialise(target, fSmoothing * target.Width(), fDuration);
   SetTime(progress * fDuration);
 }
 

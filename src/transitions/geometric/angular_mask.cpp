@@ -25,7 +25,8 @@ bool DrawAngularMask(TTileTarget& target, const TAngularMask& mask) {
   std::vector<double> angles;
   auto wedges = static_cast<int>(std::ceil((mask.To - mask.From) / kStep));
   wedges = std::clamp(wedges, 1, kWedgesPerTurn);
-  for (int i = 0; i <= wedges; ++i) angles.push_back(mask.From + (mask.To - mask.From) * i / wedges);
+  for (int i = 0; i <= wedges; ++i)
+    angles.push_back(mask.From + (mask.To - mask.From) * i / wedges);
   for (double b : mask.Breaks)
     if (b > mask.From && b < mask.To) angles.push_back(b);
   std::sort(angles.begin(), angles.end());
@@ -42,10 +43,11 @@ bool DrawAngularMask(TTileTarget& target, const TAngularMask& mask) {
     double from = angles[i - 1], to = angles[i];
     double a1 = mask.Alpha(to);
     if (to > from && (a0 > 0 || a1 > 0)) {
-      ok = target.DrawPolygon(
-               {vertex(mask.CentreX, mask.CentreY, (a0 + a1) / 2),
-                vertex(mask.CentreX + radius * std::cos(from), mask.CentreY + radius * std::sin(from), a0),
-                vertex(mask.CentreX + radius * std::cos(to), mask.CentreY + radius * std::sin(to), a1)}) &&
+      ok = target.DrawPolygon({vertex(mask.CentreX, mask.CentreY, (a0 + a1) / 2),
+                               vertex(mask.CentreX + radius * std::cos(from),
+                                      mask.CentreY + radius * std::sin(from), a0),
+                               vertex(mask.CentreX + radius * std::cos(to),
+                                      mask.CentreY + radius * std::sin(to), a1)}) &&
            ok;
     }
     a0 = a1;

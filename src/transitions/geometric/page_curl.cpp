@@ -26,7 +26,7 @@ constexpr int kCornerDirections[8] = {5, 7, 8, 6, 8, 6, 5, 7};
 
 TRoller3::TRoller3(int direction, const TPixelRect& area, double radius, bool pipe)
     : fRadius(std::max(radius, kSmallestRadius)), fTurn(pipe ? 2 * kPi : kPi) {
-  static constexpr double kAxes[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+  static constexpr double kAxes[8][2] = {{1, 0}, {-1, 0}, {0, 1},   {0, -1},
                                          {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
   int i = std::clamp(direction, 1, 8) - 1;
   double length = std::hypot(kAxes[i][0], kAxes[i][1]);
@@ -44,8 +44,8 @@ TRoller3::TRoller3(int direction, const TPixelRect& area, double radius, bool pi
   fStart = high;
   // The cylinder reaches back a radius from the line (a tube also forward).
   fEnd = low - fRadius;
-  fSegments = fRadius >= kLargeRadius ? kLargeSegments
-                                      : std::max(3, static_cast<int>(fRadius / 10));
+  fSegments =
+      fRadius >= kLargeRadius ? kLargeSegments : std::max(3, static_cast<int>(fRadius / 10));
 }
 
 void TRoller3::Map(double b, double& along, double& lift, double& angle) const {
@@ -148,7 +148,8 @@ bool TRollEffect2::Draw(TTileTarget& target, bool) {
   for (const TSegment& segment : segments) ok = target.DrawPolygon(segment.Part) && ok;
   // Past a half turn the paper lies turned back over the slide; a closed
   // tube keeps what it has rolled up inside.
-  if (!fPipe) ok = target.DrawPolygon(place(between(roller.Turn() * roller.Radius(), INFINITY))) && ok;
+  if (!fPipe)
+    ok = target.DrawPolygon(place(between(roller.Turn() * roller.Radius(), INFINITY))) && ok;
   return ok;
 }
 

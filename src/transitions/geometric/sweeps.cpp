@@ -57,7 +57,8 @@ bool TClockEffect::Draw(TTileTarget& target, bool) {
   mask.Alpha = [=](double direction) {
     double turned = direction - kUp;
     double behindHand = EdgeRamp((hand - turned) / edge);
-    double afterStart = startEdge > kNarrowestEdge ? EdgeRamp(turned / startEdge) : (turned > 0 ? 255 : 0);
+    double afterStart =
+        startEdge > kNarrowestEdge ? EdgeRamp(turned / startEdge) : (turned > 0 ? 255 : 0);
     return std::min(behindHand, afterStart);
   };
   AddRampBreaks(mask.Breaks, kUp + hand - edge, edge);
@@ -78,7 +79,7 @@ void TBroomEffect::Setup() {
   double cx = fArea.Left + w / 2, cy = fArea.Top + h / 2;
   // A reach from the show: never inside the area, never beyond reason.
   double reach = std::isfinite(fReach) ? std::clamp(fReach, 0.0, 100 * (w + h)) : 0;
-  static constexpr int kSides[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0},
+  static constexpr int kSides[8][2] = {{0, -1}, {1, 0}, {0, 1},  {-1, 0},
                                        {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
   double sx = kSides[fSide - 1][0], sy = kSides[fSide - 1][1];
   double length = std::hypot(sx, sy);

@@ -124,13 +124,17 @@ bool TSquareFilter::DrawBand(TTileTarget& target, const TBand& band) {
   bool ok = true;
   // Top, right, bottom and left sides of the ring.
   ok = target.DrawPolygon({At(fCx - w2, fCy - h2, ao), At(fCx + w2, fCy - h2, ao),
-                           At(fCx + w1, fCy - h1, ai), At(fCx - w1, fCy - h1, ai)}) && ok;
+                           At(fCx + w1, fCy - h1, ai), At(fCx - w1, fCy - h1, ai)}) &&
+       ok;
   ok = target.DrawPolygon({At(fCx + w1, fCy - h1, ai), At(fCx + w2, fCy - h2, ao),
-                           At(fCx + w2, fCy + h2, ao), At(fCx + w1, fCy + h1, ai)}) && ok;
+                           At(fCx + w2, fCy + h2, ao), At(fCx + w1, fCy + h1, ai)}) &&
+       ok;
   ok = target.DrawPolygon({At(fCx - w1, fCy + h1, ai), At(fCx + w1, fCy + h1, ai),
-                           At(fCx + w2, fCy + h2, ao), At(fCx - w2, fCy + h2, ao)}) && ok;
+                           At(fCx + w2, fCy + h2, ao), At(fCx - w2, fCy + h2, ao)}) &&
+       ok;
   ok = target.DrawPolygon({At(fCx - w2, fCy - h2, ao), At(fCx - w1, fCy - h1, ai),
-                           At(fCx - w1, fCy + h1, ai), At(fCx - w2, fCy + h2, ao)}) && ok;
+                           At(fCx - w1, fCy + h1, ai), At(fCx - w2, fCy + h2, ao)}) &&
+       ok;
   return ok;
 }
 
@@ -202,10 +206,9 @@ void TDiagLines::Measure(double& nearest, double& farthest) const {
 bool TDiagLines::Strip(TTileTarget& target, const TBand& band, double sign) {
   double left = fArea.Left, top = fArea.Top, bottom = fArea.Bottom;
   double d1 = sign * band.Inner, d2 = sign * band.Outer;
-  return target.DrawPolygon({At(left + fO1 + d1, top, band.InnerAlpha),
-                             At(left + fO1 + d2, top, band.OuterAlpha),
-                             At(left + fO2 + d2, bottom, band.OuterAlpha),
-                             At(left + fO2 + d1, bottom, band.InnerAlpha)});
+  return target.DrawPolygon(
+      {At(left + fO1 + d1, top, band.InnerAlpha), At(left + fO1 + d2, top, band.OuterAlpha),
+       At(left + fO2 + d2, bottom, band.OuterAlpha), At(left + fO2 + d1, bottom, band.InnerAlpha)});
 }
 
 bool TDiagLines::DrawBand(TTileTarget& target, const TBand& band) {

@@ -27,7 +27,7 @@ class TCommonFilter : public TDrawFilter {
   virtual void Measure(double& nearest, double& farthest) const = 0;
   virtual bool DrawBand(TTileTarget& target, const TBand& band) = 0;
 
-  double fX, fY;     // fractions
+  double fX, fY;            // fractions
   double fCx = 0, fCy = 0;  // pixels
   double fReach = 0, fOffset = 0;
 };
