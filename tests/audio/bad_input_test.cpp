@@ -87,6 +87,15 @@ TEST(BadMpegTest, DecodeFailingPastTheRequestStillAnswers) {
   }
 }
 
+TEST(BadMediaTest, FramesChangingTheirLayoutAreConvertedOrEndTheSound) {
+  TMediaInfo info;
+  auto converter = test::OpenFixture("fuzz-layout-change.wav", &info);
+  ASSERT_TRUE(converter);
+  EXPECT_EQ(info.Kind, TMediaKind::MediaLibrary);
+  std::vector<int16_t> all = test::DecodeAll(*converter);
+  EXPECT_LE(all.size(), 2u * 44100 * (info.Length + 1000) / 1000);
+}
+
 TEST(StreamCallbacksTest, ReachTheStreamAndRefuseHugeReads) {
   TMemoryStream stream(std::string("0123456789"));
   const TStreamCallbacks& cb = PlayerStreamCallbacks();
