@@ -87,7 +87,7 @@ TEST(LiveText, SubstituteFaceForMissingCharacters) {
   EXPECT_EQ(b->PenX, king->PenX + king->Advance);
 }
 
-TEST(LiveText, FamilyThatIsNoFaceFallsBackToArial) {
+TEST(LiveText, UnknownFamilyGetsAnOutlineFace) {
   TFontParams font;
   font.FontName = "No Such Family Anywhere";
   auto& vectorizer = PlatformVectorizer();
