@@ -25,9 +25,9 @@ constexpr int kLines = 40;
 constexpr double kScale = 27.0 / 107.0;
 
 std::vector<std::string> Paragraph(int count) {
-  static const char* kWords[] = {"The", "quick", "brown", "fox", "jumps", "over", "the",
-                                 "lazy", "dog,", "while", "seven", "wizards", "quietly",
-                                 "hex", "jovial", "Bézier", "curves."};
+  static const char* kWords[] = {"The",     "quick", "brown",  "fox",    "jumps",  "over",
+                                 "the",     "lazy",  "dog,",   "while",  "seven",  "wizards",
+                                 "quietly", "hex",   "jovial", "Bézier", "curves."};
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
     std::string line;
@@ -39,7 +39,6 @@ std::vector<std::string> Paragraph(int count) {
   }
   return lines;
 }
-
 
 void RasterizeParagraph(benchmark::State& state) {
   auto text = VectorizeText({}, Paragraph(kLines));
@@ -65,7 +64,8 @@ void GlyphsOurs(benchmark::State& state) {
   auto text = VectorizeText({}, Paragraph(kLines));
   std::vector<TPath> paths;
   for (int32_t line = 0; line < text->LineCount(); ++line)
-    for (int32_t g = 0; g < text->GetGlyphCount(line); ++g) paths.push_back(text->GetGlyphPath(line, g));
+    for (int32_t g = 0; g < text->GetGlyphCount(line); ++g)
+      paths.push_back(text->GetGlyphPath(line, g));
   // Each glyph into a bitmap of its em square at the scale.
   const int32_t side = static_cast<int32_t>(96 * kScale) + 4;
   int64_t pixels = 0;
@@ -150,8 +150,7 @@ int main(int argc, char** argv) {
     if (run.benchmark_name() == "GlyphsOurs") ours = it->second;
     if (run.benchmark_name() == "GlyphsFreeType") theirs = it->second;
   }
-  if (ours > 0 && theirs > 0)
-    std::printf("glyphs drawn, ours / FreeType's: %.2f\n", ours / theirs);
+  if (ours > 0 && theirs > 0) std::printf("glyphs drawn, ours / FreeType's: %.2f\n", ours / theirs);
   benchmark::Shutdown();
   return 0;
 }

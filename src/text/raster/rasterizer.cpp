@@ -18,7 +18,6 @@ int32_t SubPixel(double coordinate) {
   return static_cast<int32_t>(std::lround(coordinate * kSubPixels));
 }
 
-
 struct TQuadratic {
   TRasterPoint P0, P1, P2;
   TRasterPoint operator()(double t) const {
@@ -59,8 +58,8 @@ bool TOutline::OutsideRaster(std::initializer_list<TRasterPoint> points) const {
 }
 
 template <class TCurve>
-void TOutline::Flatten(const TCurve& curve, double t0, TRasterPoint p0, double t1,
-                       TRasterPoint p1, int depth) {
+void TOutline::Flatten(const TCurve& curve, double t0, TRasterPoint p0, double t1, TRasterPoint p1,
+                       int depth) {
   bool flat = std::abs(p1.X - p0.X) < kFlatChord && std::abs(p1.Y - p0.Y) < kFlatChord;
   if (flat || depth >= kMaxCurveHalvings) {
     AddEdge(p1);
@@ -106,8 +105,7 @@ void TOutline::AddEdge(TRasterPoint to) {
   edge.TopX = x0;
   edge.TopY = y0;
   edge.Height = int64_t{y1} - y0;
-  edge.InverseSlope =
-      static_cast<double>(int64_t{x1} - x0) / static_cast<double>(edge.Height);
+  edge.InverseSlope = static_cast<double>(int64_t{x1} - x0) / static_cast<double>(edge.Height);
   fEdges.push_back(edge);
 }
 
@@ -121,7 +119,8 @@ void TRasterizer::Render(const TOutline& outline, int32_t width, int32_t height,
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->TopY < b->TopY; });
   int64_t bottom = 0;
-  for (const auto* edge : order) bottom = std::max<int64_t>(bottom, int64_t{edge->TopY} + edge->Height);
+  for (const auto* edge : order)
+    bottom = std::max<int64_t>(bottom, int64_t{edge->TopY} + edge->Height);
   const int64_t rasterBottom = int64_t{height} * kSubPixels;
   const int64_t rasterRight = int64_t{width} * kSubPixels;
   const int64_t first = std::max<int64_t>(0, order.front()->TopY);
@@ -140,9 +139,8 @@ void TRasterizer::Render(const TOutline& outline, int32_t width, int32_t height,
     int64_t rowEnd = std::min(row * kSubPixels + kSubPixels, last);
     for (int64_t j = std::max(row * kSubPixels, first); j < rowEnd; ++j) {
       while (next < order.size() && order[next]->TopY <= j) active.push_back({0, order[next++]});
-      std::erase_if(active, [j](const TActive& a) {
-        return int64_t{a.Edge->TopY} + a.Edge->Height <= j;
-      });
+      std::erase_if(active,
+                    [j](const TActive& a) { return int64_t{a.Edge->TopY} + a.Edge->Height <= j; });
       for (TActive& a : active)
         a.X = a.Edge->TopX +
               std::llround((static_cast<double>(j - a.Edge->TopY) + 0.5) * a.Edge->InverseSlope);
@@ -267,8 +265,7 @@ void TRasterHelper::FillPath(const TPath& path, bool evenOdd) {
         outline.CloseContour();
         i += 1;
         break;
-      default:
-        throw ERasterError("Unknown path point kind");
+      default: throw ERasterError("Unknown path point kind");
     }
   }
   outline.CloseContour();
