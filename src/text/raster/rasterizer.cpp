@@ -14,8 +14,19 @@ namespace {
 // than by insertion.
 constexpr int kInsertionSortLimit = 5;
 
+// Rounds half away from zero, as llround does, without the library call the
+// scan loop cannot afford. Exact for |value| < 2^52: the fraction is taken
+// from the truncated value without rounding error.
+int64_t RoundHalfAway(double value) {
+  auto whole = static_cast<int64_t>(value);
+  double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  return whole;
+}
+
 int32_t SubPixel(double coordinate) {
-  return static_cast<int32_t>(std::lround(coordinate * kSubPixels));
+  return static_cast<int32_t>(RoundHalfAway(coordinate * kSubPixels));
 }
 
 struct TQuadratic {
@@ -143,7 +154,7 @@ void TRasterizer::Render(const TOutline& outline, int32_t width, int32_t height,
                     [j](const TActive& a) { return int64_t{a.Edge->TopY} + a.Edge->Height <= j; });
       for (TActive& a : active)
         a.X = a.Edge->TopX +
-              std::llround((static_cast<double>(j - a.Edge->TopY) + 0.5) * a.Edge->InverseSlope);
+              RoundHalfAway((static_cast<double>(j - a.Edge->TopY) + 0.5) * a.Edge->InverseSlope);
       // Nearly in order from the last sub-scanline: insertion unless too many moved.
       int outOfOrder = 0;
       for (size_t i = 1; i < active.size(); ++i)
