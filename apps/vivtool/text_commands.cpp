@@ -72,8 +72,7 @@ void AddTextCommands(CLI::App& app, TToolState& state) {
   text->add_option("LINE", args->Lines, "the text's lines")->required();
   text->add_option("--font", args->Font, "font family (default Arial)");
   text->add_option("--style", args->Style, "style words: Bold,Italic,Underline,StrikeOut");
-  text->add_option("--align", args->Align, "0 left, 1 centre, 2 right")
-      ->check(CLI::Range(0, 2));
+  text->add_option("--align", args->Align, "0 left, 1 centre, 2 right")->check(CLI::Range(0, 2));
   text->add_option("--spacing", args->Spacing, "extra line spacing");
   text->add_option("--scale", args->Scale, "picture pixels per font unit (default 1)")
       ->check(CLI::PositiveNumber);

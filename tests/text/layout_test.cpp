@@ -8,8 +8,7 @@
 namespace viv {
 namespace {
 
-TPlacedGlyph Placed(int32_t pen, int32_t a, int32_t b, int32_t c, int32_t ascent,
-                    int32_t descent) {
+TPlacedGlyph Placed(int32_t pen, int32_t a, int32_t b, int32_t c, int32_t ascent, int32_t descent) {
   TPlacedGlyph glyph;
   glyph.Info.PenX = pen;
   glyph.Info.A = a;
@@ -65,8 +64,8 @@ TEST(TextLayout, MeasuringAtLineSpacings) {
   const TCase kCases[] = {
       {0, 50, 100, 110},
       {100, 75, 125, 135},
-      {-50, 37.5, 87.5, 98},   // round(87.5) = 88
-      {-200, 0, 50, 60},       // lines on top of each other
+      {-50, 37.5, 87.5, 98},  // round(87.5) = 88
+      {-200, 0, 50, 60},      // lines on top of each other
   };
   auto text = TwoLines();
   for (const auto& c : kCases) {

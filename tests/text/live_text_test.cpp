@@ -72,7 +72,10 @@ TEST(LiveText, LatinLine) {
 TEST(LiveText, SubstituteFaceForMissingCharacters) {
   TFontCache fonts;
   // U+2654 (white chess king) is not in Liberation Sans; DejaVu Sans has it.
-  auto text = VectorizeText({}, {"A\xE2\x99\x94" "B"}, fonts);
+  auto text = VectorizeText({},
+                            {"A\xE2\x99\x94"
+                             "B"},
+                            fonts);
   ASSERT_EQ(text->GetGlyphCount(0), 3);
   const TGlyphLine& line = text->Lines()[0];
   EXPECT_EQ(line[0].FontKey, "Arial:");
@@ -87,7 +90,7 @@ TEST(LiveText, SubstituteFaceForMissingCharacters) {
   EXPECT_EQ(b->PenX, king->PenX + king->Advance);
 }
 
-TEST(LiveText, FamilyThatIsNoFaceFallsBackToArial) {
+TEST(LiveText, UnknownFamilyGetsAnOutlineFace) {
   TFontParams font;
   font.FontName = "No Such Family Anywhere";
   auto& vectorizer = PlatformVectorizer();

@@ -58,10 +58,8 @@ TEST(Rasterizer, TriangleDiagonal) {
   // The hypotenuse from (4,0) to (0,4) crosses sub-scanline j at 63 - j
   // sub-columns, so each diagonal pixel gets 15 + 14 + ... + 0 = 120.
   auto picture = Fill(4, 4, Polygon({{0, 0}, {4, 0}, {0, 4}}));
-  ExpectCoverage(*picture, {{256, 256, 256, 120},
-                            {256, 256, 120, 0},
-                            {256, 120, 0, 0},
-                            {120, 0, 0, 0}});
+  ExpectCoverage(*picture,
+                 {{256, 256, 256, 120}, {256, 256, 120, 0}, {256, 120, 0, 0}, {120, 0, 0, 0}});
 }
 
 TEST(Rasterizer, ScaledAndClippedAtTheEdges) {
@@ -126,7 +124,7 @@ TEST(Rasterizer, CurvesFlattenAtMidpoints) {
       if (y1 < y0) std::swap(x0, x1), std::swap(y0, y1);
       edge.TopX = x0;
       edge.TopY = y0;
-      edge.Height = y1 - y0;
+      edge.Height = int64_t{y1} - y0;
       edge.InverseSlope = static_cast<double>(x1 - x0) / (y1 - y0);
       expected.push_back(edge);
     }
@@ -146,10 +144,11 @@ TEST(Rasterizer, CurveCoverage) {
   // The quadratic above closed through (4,4): the pixels wholly right of and
   // below its flattened polygon are full, pixel (0,0) lies wholly outside it
   // (the polygon reaches x = 1 at y = 1 and runs right of that above).
-  TPath path = {{0, 4, kPathMove}, {0, 0, kPathQuadratic}, {4, 0, kPathQuadratic},
-                {4, 4, kPathLine}};
+  TPath path = {
+      {0, 4, kPathMove}, {0, 0, kPathQuadratic}, {4, 0, kPathQuadratic}, {4, 4, kPathLine}};
   auto picture = Fill(4, 4, path);
-  for (auto [x, y] : {std::pair{3, 3}, {2, 2}, {3, 1}, {1, 3}, {2, 3}, {3, 2}, {2, 1}, {1, 2}, {1, 1}})
+  for (auto [x, y] :
+       {std::pair{3, 3}, {2, 2}, {3, 1}, {1, 3}, {2, 3}, {3, 2}, {2, 1}, {1, 2}, {1, 1}})
     EXPECT_EQ(picture->Pixel(x, y), kWhite) << x << "," << y;
   EXPECT_EQ(picture->Pixel(0, 0), kClear);
   for (auto [x, y] : {std::pair{0, 2}, {0, 3}, {3, 0}, {1, 0}, {0, 1}}) {
@@ -165,8 +164,11 @@ TEST(Rasterizer, PathsThatDrawNothingOrFail) {
   ExpectCoverage(*picture, {{0, 0}, {0, 0}});
   TRasterHelper raster;
   raster.BeginPaint(2, 2, kClear);
-  TPath closedThenLine = {{0, 0, kPathMove}, {2, 0, kPathLine}, {2, 2, kPathLine},
-                          {0, 0, kPathEndContour}, {0, 2, kPathLine}};
+  TPath closedThenLine = {{0, 0, kPathMove},
+                          {2, 0, kPathLine},
+                          {2, 2, kPathLine},
+                          {0, 0, kPathEndContour},
+                          {0, 2, kPathLine}};
   EXPECT_THROW(
       {
         try {

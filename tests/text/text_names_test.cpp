@@ -36,7 +36,7 @@ TEST(TextNames, ReadingStyleWords) {
   };
   const TCase kCases[] = {
       {" Bold,\tItalic", kStyleBold | kStyleItalic},
-      {"bold,ITALIC", 0},            // letter case matters
+      {"bold,ITALIC", 0},              // letter case matters
       {"Bold ,Italic", kStyleItalic},  // blanks only skipped before a word
       {"Heavy,StrikeOut,,", kStyleStrikeOut},
       {"Underline,Underline", kStyleUnderline},
@@ -63,9 +63,16 @@ TEST(TextNames, NumberWriting) {
     std::string Text;
   };
   const TCase kCases[] = {
-      {1, "1"},          {12.5, "12.5"},   {0, "0"},       {-0.25, "-0.25"},
-      {1.0 / 3, "0.333333"}, {2.0 / 3, "0.666667"}, {100, "100"}, {-0.0000001, "0"},
-      {0.0000004, "0"},  {1234.5000001, "1234.5"},
+      {1, "1"},
+      {12.5, "12.5"},
+      {0, "0"},
+      {-0.25, "-0.25"},
+      {1.0 / 3, "0.333333"},
+      {2.0 / 3, "0.666667"},
+      {100, "100"},
+      {-0.0000001, "0"},
+      {0.0000004, "0"},
+      {1234.5000001, "1234.5"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Text);
@@ -125,8 +132,9 @@ TEST(TextNames, PictureNameFields) {
   params.SubPixelX = 0.25f;
   params.SubPixelY = -0.75f;
   std::string name = MakeTextPictureName(params, EncodeCaseRuns(TLines{"Hello", "a:b", ""}));
-  EXPECT_EQ(name,
-            "Text: Times New Roman:12.5:0.25:-0.75:Bold,Underline:2:0.5:-20:\"<H>ello\r\na:b\r\n\"");
+  EXPECT_EQ(
+      name,
+      "Text: Times New Roman:12.5:0.25:-0.75:Bold,Underline:2:0.5:-20:\"<H>ello\r\na:b\r\n\"");
   TParsedTextName parsed = ParseTextPictureName(name);
   EXPECT_EQ(parsed.Params.FontName, "Times New Roman");
   EXPECT_EQ(parsed.Params.Style, kStyleBold | kStyleUnderline);
@@ -154,7 +162,14 @@ TEST(TextNames, FieldsThatDoNotParseKeepDefaults) {
       {"Text: Arial:2", 2, 1, 0, 0, 1, 0, {}},
       {"Text: ", 1, 1, 0, 0, 1, 0, {}},
       {"Text: Arial:1e999:0:0::0:nan:5:", 1, 1, 0, 0, 0, 5, {}},
-      {"Text: Arial:3:0.5:-0.5:Bold:2:4:10:\"a\r\n\r\nb\"", 3, 4, 0.5f, -0.5f, 2, 10, {"a", "", "b"}},
+      {"Text: Arial:3:0.5:-0.5:Bold:2:4:10:\"a\r\n\r\nb\"",
+       3,
+       4,
+       0.5f,
+       -0.5f,
+       2,
+       10,
+       {"a", "", "b"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);

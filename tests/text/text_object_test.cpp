@@ -122,8 +122,8 @@ TEST_F(TextObjects, HitTestingByLineBoxes) {
   TVivText& text = Text(slide);
   ASSERT_TRUE(dynamic_cast<TTextBitmapStore*>(text.Picture().Store()));
   float width = text.Size().Width, line = text.LineHeight();
-  EXPECT_TRUE(text.HitsContent({2, line / 2}));           // in the long first line
-  EXPECT_FALSE(text.HitsContent({2, line * 1.5f}));       // left of the short second line
+  EXPECT_TRUE(text.HitsContent({2, line / 2}));             // in the long first line
+  EXPECT_FALSE(text.HitsContent({2, line * 1.5f}));         // left of the short second line
   EXPECT_TRUE(text.HitsContent({width / 2, line * 1.5f}));  // over it
 }
 

@@ -10,10 +10,10 @@
 #include "container/show_locator.h"
 #include "image/placeholder_picture.h"
 #include "model/slide_host.h"
-#include "text/pictures/text_bitmap_store.h"
-#include "text/pictures/text_pictures.h"
 #include "model/text_picture_services.h"
 #include "support/scratch_folder.h"
+#include "text/pictures/text_bitmap_store.h"
+#include "text/pictures/text_pictures.h"
 #include "text/vector/font_cache.h"
 
 namespace viv {
@@ -134,25 +134,25 @@ std::string WriteShow(const test::TScratchFolder& folder, const std::string& fil
     info.Advance = 10;
     info.Ascent = 10;
     info.Descent = 2;
-    here.AddGlyph(info, {{0, -10, kPathMove}, {10, -10, kPathLine}, {10, 0, kPathLine},
-                         {0, 0, kPathLine}});
+    here.AddGlyph(
+        info, {{0, -10, kPathMove}, {10, -10, kPathLine}, {10, 0, kPathLine}, {0, 0, kPathLine}});
   }
   here.WriteGlyphCache(cache);
-  std::string layout = Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') +
-                       Int32Bytes(3);
+  std::string layout =
+      Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') + Int32Bytes(3);
   auto reference = [&](int32_t pen, uint16_t index, std::string_view key) {
     std::string size("\0\0\x90\x42", 4);  // 72.0f
     return Int32Bytes(pen) + size + std::string{static_cast<char>(index), '\0'} + Utf16Bytes(key);
   };
   layout += reference(0, 1, "Here:") + reference(10, 1, "Gone:") + reference(20, 2, "Here:");
   std::string path = folder / file;
-  WritePackage(path,
-               {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"),
-                 TPackMethod::Stored},
-                {"VectTxt2: Arial::\"ab\"", "", layout, TPackMethod::Stored},
-                {"VectTextCache: Here:", "", cache.Data(), TPackMethod::Stored},
-                {"ExeGUID", "", Utf16Bytes(identity), TPackMethod::Stored}},
-               {});
+  WritePackage(
+      path,
+      {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"), TPackMethod::Stored},
+       {"VectTxt2: Arial::\"ab\"", "", layout, TPackMethod::Stored},
+       {"VectTextCache: Here:", "", cache.Data(), TPackMethod::Stored},
+       {"ExeGUID", "", Utf16Bytes(identity), TPackMethod::Stored}},
+      {});
   return path;
 }
 
@@ -210,11 +210,9 @@ TEST_F(TextPictures, ScaleHalving) {
   };
   const TCase kCases[] = {
       {200, 400, 100, 12.5},  // 200, 100, 50, 25 pass a limit; 12.5 gives 5000 × 1250
-      {1, 400, 100, 1},
-      {100, 300, 3, 100},  // 30000 wide and 9000000 pixels: within
-      {100, 301, 3, 50},
-      {4, 10000, 1, 2},     // 40000 wide
-      {10, 2000, 2000, 1.25},  // 20000² pixels, then 10000², 5000², 2500²
+      {1, 400, 100, 1},       {100, 300, 3, 100},  // 30000 wide and 9000000 pixels: within
+      {100, 301, 3, 50},      {4, 10000, 1, 2},    // 40000 wide
+      {10, 2000, 2000, 1.25},                      // 20000² pixels, then 10000², 5000², 2500²
       {0, 400, 100, 0},
   };
   for (const auto& c : kCases) {

@@ -41,15 +41,13 @@ TGlyphInfo Glyph(const std::string& key, uint16_t index, int32_t a, int32_t b, i
 std::string SampleGlyphCacheEntry(const std::string& key) {
   TGlyphCache cache(key);
   cache.AddGlyph(Glyph(key, 1, 0, 10, 2), Square(0, -10, 10));
-  cache.AddGlyph(Glyph(key, 2, 0, 8, 0),
-                 {{0, -8, kPathMove}, {8, 0, kPathLine}, {0, 0, kPathLine}, {0, 0, kPathEndContour}});
+  cache.AddGlyph(
+      Glyph(key, 2, 0, 8, 0),
+      {{0, -8, kPathMove}, {8, 0, kPathLine}, {0, 0, kPathLine}, {0, 0, kPathEndContour}});
   cache.AddGlyph(Glyph(key, 3, 0, 4, 0),
                  {{0, 0, kPathMove}, {0, -4, kPathQuadratic}, {4, -4, kPathQuadratic}});
   cache.AddGlyph(Glyph(key, 4, 0, 4, 0),
-                 {{0, 0, kPathMove},
-                  {0, -4, kPathCubic},
-                  {4, -4, kPathCubic},
-                  {4, 0, kPathCubic}});
+                 {{0, 0, kPathMove}, {0, -4, kPathCubic}, {4, -4, kPathCubic}, {4, 0, kPathCubic}});
   cache.AddGlyph(Glyph(key, 5, 0, 0, 5), {});
   TMemoryStream stream;
   cache.WriteGlyphCache(stream);
@@ -96,8 +94,8 @@ TEST(VectorText, LayoutEntryRoundTripAndLoader) {
   TMemoryStream stream;
   WriteVectorText(*text, stream);
   std::vector<std::string> asked;
-  auto read = ReadVectorText(stream.Data(), fonts,
-                             [&](std::string_view key) { asked.emplace_back(key); });
+  auto read =
+      ReadVectorText(stream.Data(), fonts, [&](std::string_view key) { asked.emplace_back(key); });
   EXPECT_EQ(asked, (std::vector<std::string>{"A:", "B:Bold", "A:"}));
   ASSERT_EQ(read->LineCount(), 3);
   EXPECT_EQ(read->Face().Ascent, 10);
@@ -123,8 +121,8 @@ TEST(VectorText, ImplausibleEntriesAreRefused) {
       {"huge line count", Int(0x7FFFFFFF) + Int(10) + Int(2) + std::string(16, '\0')},
       {"negative line count", Int(-1) + header.substr(4)},
       {"huge glyph count", Int(1) + header.substr(4) + Int(0x40000000)},
-      {"huge key length", Int(1) + header.substr(4) + Int(1) + Int(0) + Int(0) + "\1\0" +
-                              Int(0x7FFFFFF0)},
+      {"huge key length",
+       Int(1) + header.substr(4) + Int(1) + Int(0) + Int(0) + "\1\0" + Int(0x7FFFFFF0)},
       {"cut short", Int(1) + header.substr(4) + Int(1) + Int(0)},
       {"empty", ""},
   };
@@ -134,8 +132,7 @@ TEST(VectorText, ImplausibleEntriesAreRefused) {
   }
   const TCase kCaches[] = {
       {"huge glyph count", Int(0x7FFFFFFF) + Int(0)},
-      {"huge point count",
-       Int(1) + Int(0) + std::string(2 + 12 + 8 + 4, '\0') + Int(0x10000000)},
+      {"huge point count", Int(1) + Int(0) + std::string(2 + 12 + 8 + 4, '\0') + Int(0x10000000)},
       {"cut in a point", Int(1) + Int(0) + std::string(2 + 12 + 8 + 4, '\0') + Int(1) + Int(0)},
   };
   for (const auto& c : kCaches) {
@@ -210,15 +207,14 @@ TEST(VectorText, StoredGlyphsRenderedPixelByPixel) {
 // the sides, so that every halving lands on the side: exactly the square.
 TEST(VectorText, CurvedSidesRenderedPixelByPixel) {
   TGlyphCache source("Curves:");
-  source.AddGlyph(Glyph("Curves:", 7, 0, 8, 0),
-                  {{0, -8, kPathMove},
-                   {8, -8, kPathLine},
-                   {8, -4, kPathQuadratic},
-                   {8, 0, kPathQuadratic},
-                   {0, 0, kPathLine},
-                   {0, -2, kPathCubic},
-                   {0, -6, kPathCubic},
-                   {0, -8, kPathCubic}});
+  source.AddGlyph(Glyph("Curves:", 7, 0, 8, 0), {{0, -8, kPathMove},
+                                                 {8, -8, kPathLine},
+                                                 {8, -4, kPathQuadratic},
+                                                 {8, 0, kPathQuadratic},
+                                                 {0, 0, kPathLine},
+                                                 {0, -2, kPathCubic},
+                                                 {0, -6, kPathCubic},
+                                                 {0, -8, kPathCubic}});
   TMemoryStream entry;
   source.WriteGlyphCache(entry);
   TFontCache fonts;

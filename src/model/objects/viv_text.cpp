@@ -205,7 +205,8 @@ void TVivText::RebuildPicture() {
   if (baseName != fBaseName || fBasePicture.Empty()) {
     fBasePicture = host->OpenPicture(baseName);
     fBaseName = baseName;
-    fBaseSize = {static_cast<float>(fBasePicture.Width()), static_cast<float>(fBasePicture.Height())};
+    fBaseSize = {static_cast<float>(fBasePicture.Width()),
+                 static_cast<float>(fBasePicture.Height())};
   }
   double ratio = 1;
   if (!IsButtonCaption() && previousHeight > 0 && fBaseSize.Height > 0)

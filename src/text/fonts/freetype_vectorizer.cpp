@@ -37,8 +37,8 @@ struct TDecomposer {
   static TDecomposer& Of(void* user) { return *static_cast<TDecomposer*>(user); }
   void Add(const FT_Vector* v, int32_t kind) {
     // FreeType's y grows upwards; ours downwards.
-    Path.push_back({static_cast<float>(v->x / kFixed26_6), static_cast<float>(-v->y / kFixed26_6),
-                    kind});
+    Path.push_back(
+        {static_cast<float>(v->x / kFixed26_6), static_cast<float>(-v->y / kFixed26_6), kind});
   }
   static int MoveTo(const FT_Vector* to, void* user) {
     Of(user).Add(to, kPathMove);
@@ -65,9 +65,8 @@ struct TDecomposer {
 // at least A, and its largest at most A + B.
 void FitIntoBlackBox(TPath& path, int32_t a, int32_t b) {
   if (path.empty()) return;
-  auto [low, high] = std::minmax_element(path.begin(), path.end(), [](const auto& p, const auto& q) {
-    return p.X < q.X;
-  });
+  auto [low, high] = std::minmax_element(path.begin(), path.end(),
+                                         [](const auto& p, const auto& q) { return p.X < q.X; });
   float minX = low->X, maxX = high->X;
   if (minX < a) {
     float shift = static_cast<float>(a) - minX;
@@ -231,8 +230,8 @@ static TFreeTypeVectorizer::TFace* OpenFace(
     const TMatch& match, uint8_t style) {
   bool bold = (style & kStyleBold) && match.Weight < FC_WEIGHT_DEMIBOLD;
   bool italic = (style & kStyleItalic) && match.Slant == FC_SLANT_ROMAN;
-  std::string id = match.File + "#" + std::to_string(match.Index) + (bold ? "b" : "") +
-                   (italic ? "i" : "");
+  std::string id =
+      match.File + "#" + std::to_string(match.Index) + (bold ? "b" : "") + (italic ? "i" : "");
   if (auto it = faces.find(id); it != faces.end()) return it->second.get();
   auto face = std::make_unique<TFreeTypeVectorizer::TFace>();
   if (FT_New_Face(library, match.File.c_str(), match.Index, &face->Face) != 0) {
@@ -241,8 +240,8 @@ static TFreeTypeVectorizer::TFace* OpenFace(
   }
   // One font unit is one pixel of a 72-point face at 96 dpi.
   if (FT_Set_Char_Size(face->Face, 0, static_cast<FT_F26Dot6>(kVectorizePoints * kFixed26_6),
-                       static_cast<FT_UInt>(kVectorizeDpi), static_cast<FT_UInt>(kVectorizeDpi)) !=
-      0)
+                       static_cast<FT_UInt>(kVectorizeDpi),
+                       static_cast<FT_UInt>(kVectorizeDpi)) != 0)
     return nullptr;
   face->Shaper = hb_ft_font_create_referenced(face->Face);
   hb_ft_font_set_load_flags(face->Shaper, kLoadFlags);
@@ -358,9 +357,9 @@ TTextElement TFreeTypeVectorizer::LayoutLine(const TFontParams& font, std::strin
     // Emboldening widens every glyph by the same amount.
     int32_t extra = 0;
     if (run.Face->SyntheticBold)
-      extra = RoundToInt(FT_MulFix(run.Face->Face->units_per_EM,
-                                   run.Face->Face->size->metrics.y_scale) /
-                         24 / kFixed26_6);
+      extra = RoundToInt(
+          FT_MulFix(run.Face->Face->units_per_EM, run.Face->Face->size->metrics.y_scale) / 24 /
+          kFixed26_6);
     for (unsigned i = 0; i < count; ++i) {
       if (infos[i].codepoint > std::numeric_limits<uint16_t>::max()) continue;
       TGlyphInfo glyph;
@@ -374,10 +373,9 @@ TTextElement TFreeTypeVectorizer::LayoutLine(const TFontParams& font, std::strin
       glyph.Advance = widths.A + widths.B + widths.C;
       glyph.Ascent = run.Face->Metrics.Ascent;
       glyph.Descent = run.Face->Metrics.Descent;
-      glyph.PenX = static_cast<int32_t>(
-          std::clamp<int64_t>(pen + RoundToInt(positions[i].x_offset / kFixed26_6),
-                              std::numeric_limits<int32_t>::min(),
-                              std::numeric_limits<int32_t>::max()));
+      glyph.PenX = static_cast<int32_t>(std::clamp<int64_t>(
+          pen + RoundToInt(positions[i].x_offset / kFixed26_6), std::numeric_limits<int32_t>::min(),
+          std::numeric_limits<int32_t>::max()));
       pen += RoundToInt(positions[i].x_advance / kFixed26_6) + extra;
       element.Glyphs.push_back(std::move(glyph));
     }

@@ -23,13 +23,13 @@ struct TTextLayout {
   double FaceAscent = 0, FaceHeight = 0;  // Af × s and Hf × s
   std::vector<TLineMetrics> Metrics;
   std::vector<TLineBox> Boxes;
-  std::vector<double> LineY;      // line origins y_i
-  double ContentWidth = 0;        // Wc
-  double ContentHeight = 0;       // Hc
+  std::vector<double> LineY;  // line origins y_i
+  double ContentWidth = 0;    // Wc
+  double ContentHeight = 0;   // Hc
   double LeftMargin = 0, RightMargin = 0;
   double TopReach = 0, BottomReach = 0;  // a_max and d_max
   int64_t TopExtra = 0, BottomExtra = 0;
-  double Width = 1, Height = 1;   // the measured picture size
+  double Width = 1, Height = 1;  // the measured picture size
 };
 
 TTextLayout LayOutText(const TVectorText& text, int32_t lineSpacing, double scale);

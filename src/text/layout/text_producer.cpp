@@ -58,8 +58,7 @@ TRef<TBitmap> TTextProducer::RenderBitmap(const TRenderTextOptions& options) {
     for (int32_t g = 0, n = fText->GetGlyphCount(i); g < n; ++g) {
       std::optional<TGlyphMetrics> metrics = fText->GetGlyphMetrics(i, g);
       if (!metrics) continue;
-      fRaster.SetTransform(
-          {s, x + layout.LeftMargin + s * metrics->PenX, y + layout.TopReach});
+      fRaster.SetTransform({s, x + layout.LeftMargin + s * metrics->PenX, y + layout.TopReach});
       try {
         fRaster.FillPath(fText->GetGlyphPath(i, g));
       } catch (const ERasterError& e) {

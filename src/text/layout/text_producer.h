@@ -42,8 +42,8 @@ class TTextProducer {
 
  private:
   bool Stopped() const { return fStop && fStop(); }
-  void FillDecoration(const TTextLayout& layout, int32_t line, double x, double y,
-                      float position, float thickness);
+  void FillDecoration(const TTextLayout& layout, int32_t line, double x, double y, float position,
+                      float thickness);
 
   TRef<TVectorText> fText;
   uint8_t fAlignment = 1;

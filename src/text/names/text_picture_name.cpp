@@ -15,9 +15,9 @@ struct TStyleWord {
   std::string_view Word;
 };
 constexpr std::array<TStyleWord, 4> kStyleWordTable = {{{kStyleBold, "Bold"},
-                                                         {kStyleItalic, "Italic"},
-                                                         {kStyleUnderline, "Underline"},
-                                                         {kStyleStrikeOut, "StrikeOut"}}};
+                                                        {kStyleItalic, "Italic"},
+                                                        {kStyleUnderline, "Underline"},
+                                                        {kStyleStrikeOut, "StrikeOut"}}};
 
 // Name fields after the prefix: font, scale, sub-pixel x and y, style,
 // alignment, height ratio, line spacing, text.
@@ -212,8 +212,8 @@ std::string DecodeCaseRuns(std::string_view text) {
 std::string MakeVectorTextKey(std::string_view textPictureName) {
   TParsedTextName parsed = ParseTextPictureName(textPictureName);
   // The text field exactly as the name holds it: everything after the eighth ":".
-  std::string_view rest = textPictureName.substr(std::min(textPictureName.size(),
-                                                          kTextPicturePrefix.size()));
+  std::string_view rest =
+      textPictureName.substr(std::min(textPictureName.size(), kTextPicturePrefix.size()));
   for (size_t i = 0; i < kTextField && !rest.empty(); ++i) {
     size_t colon = rest.find(':');
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);

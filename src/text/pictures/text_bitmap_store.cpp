@@ -4,9 +4,9 @@
 #include <set>
 
 #include "base/log.h"
+#include "model/text_picture_services.h"
 #include "text/fonts/live_text.h"
 #include "text/layout/text_producer.h"
-#include "model/text_picture_services.h"
 #include "text/vector/font_cache.h"
 #include "text/vector/vector_text_io.h"
 

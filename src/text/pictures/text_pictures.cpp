@@ -24,8 +24,7 @@ namespace {
 constexpr double kTextRoom = 4;
 
 // The lines drawn centred into the picture, as large as fit, in the colour.
-void DrawCentredLines(TBitmap& picture, const std::vector<std::string>& lines,
-                      uint32_t colour) {
+void DrawCentredLines(TBitmap& picture, const std::vector<std::string>& lines, uint32_t colour) {
   auto text = MakeSimpleVectorText({}, lines);
   TTextLayout unit = LayOutText(*text, 0, 1);
   double room = std::max(1.0, picture.Width() - 2 * kTextRoom);

@@ -14,10 +14,20 @@ namespace {
 // than by insertion.
 constexpr int kInsertionSortLimit = 5;
 
-int32_t SubPixel(double coordinate) {
-  return static_cast<int32_t>(std::lround(coordinate * kSubPixels));
+// Rounds half away from zero, as llround does, without the library call the
+// scan loop cannot afford. Exact for |value| < 2^52: the fraction is taken
+// from the truncated value without rounding error.
+int64_t RoundHalfAway(double value) {
+  auto whole = static_cast<int64_t>(value);
+  double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  return whole;
 }
 
+int32_t SubPixel(double coordinate) {
+  return static_cast<int32_t>(RoundHalfAway(coordinate * kSubPixels));
+}
 
 struct TQuadratic {
   TRasterPoint P0, P1, P2;
@@ -59,8 +69,8 @@ bool TOutline::OutsideRaster(std::initializer_list<TRasterPoint> points) const {
 }
 
 template <class TCurve>
-void TOutline::Flatten(const TCurve& curve, double t0, TRasterPoint p0, double t1,
-                       TRasterPoint p1, int depth) {
+void TOutline::Flatten(const TCurve& curve, double t0, TRasterPoint p0, double t1, TRasterPoint p1,
+                       int depth) {
   bool flat = std::abs(p1.X - p0.X) < kFlatChord && std::abs(p1.Y - p0.Y) < kFlatChord;
   if (flat || depth >= kMaxCurveHalvings) {
     AddEdge(p1);
@@ -105,8 +115,8 @@ void TOutline::AddEdge(TRasterPoint to) {
   }
   edge.TopX = x0;
   edge.TopY = y0;
-  edge.Height = y1 - y0;
-  edge.InverseSlope = static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0);
+  edge.Height = int64_t{y1} - y0;
+  edge.InverseSlope = static_cast<double>(int64_t{x1} - x0) / static_cast<double>(edge.Height);
   fEdges.push_back(edge);
 }
 
@@ -120,7 +130,8 @@ void TRasterizer::Render(const TOutline& outline, int32_t width, int32_t height,
   std::stable_sort(order.begin(), order.end(),
                    [](const auto* a, const auto* b) { return a->TopY < b->TopY; });
   int64_t bottom = 0;
-  for (const auto* edge : order) bottom = std::max<int64_t>(bottom, int64_t{edge->TopY} + edge->Height);
+  for (const auto* edge : order)
+    bottom = std::max<int64_t>(bottom, int64_t{edge->TopY} + edge->Height);
   const int64_t rasterBottom = int64_t{height} * kSubPixels;
   const int64_t rasterRight = int64_t{width} * kSubPixels;
   const int64_t first = std::max<int64_t>(0, order.front()->TopY);
@@ -139,12 +150,11 @@ void TRasterizer::Render(const TOutline& outline, int32_t width, int32_t height,
     int64_t rowEnd = std::min(row * kSubPixels + kSubPixels, last);
     for (int64_t j = std::max(row * kSubPixels, first); j < rowEnd; ++j) {
       while (next < order.size() && order[next]->TopY <= j) active.push_back({0, order[next++]});
-      std::erase_if(active, [j](const TActive& a) {
-        return int64_t{a.Edge->TopY} + a.Edge->Height <= j;
-      });
+      std::erase_if(active,
+                    [j](const TActive& a) { return int64_t{a.Edge->TopY} + a.Edge->Height <= j; });
       for (TActive& a : active)
         a.X = a.Edge->TopX +
-              std::llround((static_cast<double>(j - a.Edge->TopY) + 0.5) * a.Edge->InverseSlope);
+              RoundHalfAway((static_cast<double>(j - a.Edge->TopY) + 0.5) * a.Edge->InverseSlope);
       // Nearly in order from the last sub-scanline: insertion unless too many moved.
       int outOfOrder = 0;
       for (size_t i = 1; i < active.size(); ++i)
@@ -266,8 +276,7 @@ void TRasterHelper::FillPath(const TPath& path, bool evenOdd) {
         outline.CloseContour();
         i += 1;
         break;
-      default:
-        throw ERasterError("Unknown path point kind");
+      default: throw ERasterError("Unknown path point kind");
     }
   }
   outline.CloseContour();

@@ -83,8 +83,7 @@ TPath TCachedVectorText::GetGlyphPath(int32_t line, int32_t glyph) const {
   return path;
 }
 
-std::optional<TGlyphMetrics> TCachedVectorText::GetGlyphMetrics(int32_t line,
-                                                                int32_t glyph) const {
+std::optional<TGlyphMetrics> TCachedVectorText::GetGlyphMetrics(int32_t line, int32_t glyph) const {
   if (!Valid(fLines, line, glyph)) return std::nullopt;
   const TGlyphPointer& pointer = fLines[static_cast<size_t>(line)][static_cast<size_t>(glyph)];
   TRef<TGlyphData> data = FindData(fCache, pointer);
@@ -109,8 +108,7 @@ TPath TSimpleVectorText::GetGlyphPath(int32_t line, int32_t glyph) const {
   return placed ? placed->Path : TPath{};
 }
 
-std::optional<TGlyphMetrics> TSimpleVectorText::GetGlyphMetrics(int32_t line,
-                                                                int32_t glyph) const {
+std::optional<TGlyphMetrics> TSimpleVectorText::GetGlyphMetrics(int32_t line, int32_t glyph) const {
   const TPlacedGlyph* placed = Find(line, glyph);
   if (!placed) return std::nullopt;
   return MetricsOf(placed->Info);

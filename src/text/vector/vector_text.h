@@ -19,9 +19,9 @@ class TGlyphCache;
 struct TGlyphInfo {
   std::string FontKey;
   uint16_t GlyphIndex = 0;
-  float Size = 72;  // points
-  int32_t A = 0, B = 0, C = 0;  // left bearing, black-box width, right bearing
-  int32_t Advance = 0;          // A + B + C
+  float Size = 72;                  // points
+  int32_t A = 0, B = 0, C = 0;      // left bearing, black-box width, right bearing
+  int32_t Advance = 0;              // A + B + C
   int32_t Ascent = 0, Descent = 0;  // the face's
   int32_t PenX = 0;
 };
