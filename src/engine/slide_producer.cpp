@@ -181,6 +181,8 @@ TIniSection* TSlideProducer::DialogSection(const std::string& name) const {
   }
   TIniSection* main = fSource->MainSection();
   int32_t count = main ? main->ReadInteger("opt_customdialogscount", 0) : 0;
+  // There cannot be more dialog names than keys.
+  if (main) count = static_cast<int32_t>(std::min<size_t>(std::max(count, 0), main->Count()));
   for (int32_t n = 1; n <= count; ++n)
     if (main->ReadText("custom_dialog" + std::to_string(n)) == name)
       return section(std::to_string(n));

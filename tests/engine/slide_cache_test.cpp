@@ -269,6 +269,11 @@ TEST_F(SlideCacheTest, DialogsAreFoundByName) {
     EXPECT_EQ(dialog->Pause, c.Pause);
     EXPECT_EQ(dialog->GetOpacityScale(), 0);
   }
+  // A count no show can back is cut to what the section holds.
+  Open(test::EvenShow(1, 1000, 500, "opt_customdialogscount=2147483647\ncustom_dialog1=A\n") +
+       "[dialog_1_]\n");
+  EXPECT_TRUE(fProducer->CreateDialog("A"));
+  EXPECT_FALSE(fProducer->CreateDialog("B"));
 }
 
 }  // namespace
