@@ -360,8 +360,8 @@ TThirdSlide::THit TThirdSlide::HitTest(int32_t x, int32_t y, int buttonState, in
     }
   }
   fPointerOverPanel = false;
-  bool panelEvent = event == TMouseEvent::Move || event == TMouseEvent::Press ||
-                    event == TMouseEvent::Release;
+  bool panelEvent =
+      event == TMouseEvent::Move || event == TMouseEvent::Press || event == TMouseEvent::Release;
   if (!fPanel.Enabled || !panelEvent) return hit;
   if (event == TMouseEvent::Move) fDetector.Move(x, y, Now());
   for (int32_t index : fPanelSprites) {

@@ -43,8 +43,7 @@ const char kProject[] =
     "object TheEffect:AnEffect\nref=dissolve\ntime=400\nend\n"
     "object Container:Root\nobject All:Box\nGUID=a\nSize=320,180\nColor1=0,0,255\nend\nend\n";
 
-constexpr uint32_t kRed = 0xFFFF0000, kYellow = 0xFFFFFF00, kBlue = 0xFF0000FF,
-                   kBar = 0xFF404040;
+constexpr uint32_t kRed = 0xFFFF0000, kYellow = 0xFFFFFF00, kBlue = 0xFF0000FF, kBar = 0xFF404040;
 
 class FrameRendererTest : public ::testing::Test {
  protected:
@@ -115,8 +114,8 @@ TEST_F(FrameRendererTest, ACoveringSlideAreaFillsTheWindow) {
   TFrameRenderer renderer(fSource, 320, 240, true);
   TRef<TBitmap> frame = renderer.Render(500);
   ASSERT_TRUE(frame);
-  const TProbe kProbes[] = {{0, 0, kRed},       {158, 120, kRed},     {162, 120, kYellow},
-                            {319, 239, kYellow}, {100, 2, kRed},       {100, 237, kRed}};
+  const TProbe kProbes[] = {{0, 0, kRed},        {158, 120, kRed}, {162, 120, kYellow},
+                            {319, 239, kYellow}, {100, 2, kRed},   {100, 237, kRed}};
   for (const TProbe& p : kProbes) {
     SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
     EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
@@ -139,8 +138,9 @@ TEST_F(FrameRendererTest, TheOverlayDrawsTheLogoAndFadesADialogInOverTheSlide) {
   std::string project = kProject;
   project.insert(project.find("[Times]"),
                  "opt_logo=1\nopt_logo_fn=logo.bmp\nopt_logo_pos=5\nopt_logo_size=10\n");
-  project += "[dialog_1_]\nhelp=1\nobject Container:Root\nobject W:Box\nGUID=w\n"
-             "Size=100,60\nColor1=255,255,255\nend\nend\n";
+  project +=
+      "[dialog_1_]\nhelp=1\nobject Container:Root\nobject W:Box\nGUID=w\n"
+      "Size=100,60\nColor1=255,255,255\nend\nend\n";
   Load(project, {{"logo.bmp", "", LogoBmp(), TPackMethod::Stored}});
   TFrameRenderer renderer(fSource, 320, 240);
   TThirdSlide& overlay = renderer.Overlay();
@@ -161,9 +161,9 @@ TEST_F(FrameRendererTest, TheOverlayDrawsTheLogoAndFadesADialogInOverTheSlide) {
     uint32_t Dialog;  // at (180, 120), over the yellow half of slide 1
   };
   const TCase kCases[] = {
-      {1000, kYellow},      // drawn once at opacity 0; the fade starts with the next update
+      {1000, kYellow},  // drawn once at opacity 0; the fade starts with the next update
       {1000, kYellow},
-      {1100, 0xFFFFFF80},   // half way: white over yellow at 50 %
+      {1100, 0xFFFFFF80},  // half way: white over yellow at 50 %
       {1300, 0xFFFFFFFF},
   };
   for (const TCase& c : kCases) {
