@@ -52,8 +52,10 @@ std::string EncodePhotoLikeJpeg(int width, int height) {
   while (info.next_scanline < info.image_height) {
     int y = static_cast<int>(info.next_scanline);
     for (int x = 0; x < width; ++x) {
-      row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(std::clamp(x * 255 / width + noise(random), 0, 255));
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 255 / height + noise(random), 0, 255));
+      row[static_cast<size_t>(x) * 3] =
+          static_cast<uint8_t>(std::clamp(x * 255 / width + noise(random), 0, 255));
+      row[static_cast<size_t>(x) * 3 + 1] =
+          static_cast<uint8_t>(std::clamp(y * 255 / height + noise(random), 0, 255));
       row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>((x + y) % 256);
     }
     JSAMPROW pointer = row.data();
@@ -88,8 +90,8 @@ struct TBenchShow {
       text += "object Container:Root\n";
       for (int i = 0; i < kPictures; ++i) {
         text += "object P" + std::to_string(i) + ":Image\nGUID=p" + std::to_string(s) + "_" +
-                std::to_string(i) + "\nImageName=photo" + std::to_string(i) + ".jpg\n" +
-                "object k:KeyPoint\nTime=0\nScaleX=20\nScaleY=20\nPosition=" +
+                std::to_string(i) + "\nImageName=" + Folder + "/photo" + std::to_string(i) +
+                ".jpg\n" + "object k:KeyPoint\nTime=0\nScaleX=20\nScaleY=20\nPosition=" +
                 std::to_string(-80 + (i % 5) * 40) + "," + std::to_string(i < 5 ? -50 : 50) +
                 "\nend\nend\n";
       }
@@ -97,7 +99,7 @@ struct TBenchShow {
     }
     auto project = MakeRef<TIniFile>();
     project->LoadFromText(text);
-    Source = MakeRef<TVivSource>(NewDiskAccessor(Folder), project);
+    Source = MakeRef<TVivSource>(NewDiskAccessor(Folder + "/"), project);
   }
   ~TBenchShow() {
     Source.Reset();
@@ -110,13 +112,19 @@ TBenchShow& Show() {
   return show;
 }
 
-// Decodes every picture of the slide at the level its drawn size asks for.
-void DecodePictures(TVivObject& object) {
+// Decodes every picture of the slide at the level its drawn size asks for;
+// returns how many photographs it found.
+int DecodePictures(TVivObject& object, bool decode = true) {
+  int found = 0;
   if (auto* image = dynamic_cast<TVivImage*>(&object)) {
-    if (auto* store = dynamic_cast<TBitmapStore*>(image->Picture().Store()))
-      benchmark::DoNotOptimize(store->GetMipLevel(image->ReductionLevel(1)));
+    image->LoadImage();
+    if (auto* store = dynamic_cast<TBitmapStore*>(image->Picture().Store())) {
+      found += store->Width() == 4000 ? 1 : 0;
+      if (decode) benchmark::DoNotOptimize(store->GetMipLevel(image->ReductionLevel(1)));
+    }
   }
-  for (size_t i = 0; i < object.ChildCount(); ++i) DecodePictures(object.Child(i));
+  for (size_t i = 0; i < object.ChildCount(); ++i) found += DecodePictures(object.Child(i), decode);
+  return found;
 }
 
 double ResidentMegabytes() {
@@ -135,7 +143,7 @@ void BM_BuildSlideOfTenPhotos(benchmark::State& state) {
   for (auto _ : state) {
     TRef<TDrawContainer> container = producer->CreateContainer(0);
     PreloadContainer(*container);
-    if (decode && container->Slide) DecodePictures(*container->Slide);
+    if (container->Slide) state.counters["photos"] = DecodePictures(*container->Slide, decode);
     benchmark::DoNotOptimize(container);
   }
   state.SetLabel(decode ? "built, preloaded, decoded at the drawn level" : "built and preloaded");

@@ -49,9 +49,9 @@ TAnchor LogoAnchor(int32_t code) {
 }
 
 TAnchor PanelAnchor(const std::string& word) {
-  static const char* const kWords[] = {"Left-Top",    "Top",    "Right-Top",
+  static const char* const kWords[] = {"Left-Top",    "Top",          "Right-Top",
                                        "Right",       "Right-Bottom", "Bottom",
-                                       "Left-Bottom", "Left",   "Center"};
+                                       "Left-Bottom", "Left",         "Center"};
   for (int32_t i = 0; i < 9; ++i)
     if (SameText(word, kWords[i])) return static_cast<TAnchor>(i);
   return TAnchor::Centre;
@@ -60,10 +60,10 @@ TAnchor PanelAnchor(const std::string& word) {
 TPixelRect PlaceAtAnchor(TAnchor anchor, double offset, int32_t width, int32_t height,
                          const TPixelRect& rect) {
   TAnchorPoint p = PointOf(anchor, offset);
-  int32_t left = rect.Left + Round((p.PX / 100 + 1) * rect.Width() / 2) -
-                 Round(width * (p.AX + 100) / 200);
-  int32_t top = rect.Top + Round((p.PY / 100 + 1) * rect.Height() / 2) -
-                Round(height * (p.AY + 100) / 200);
+  int32_t left =
+      rect.Left + Round((p.PX / 100 + 1) * rect.Width() / 2) - Round(width * (p.AX + 100) / 200);
+  int32_t top =
+      rect.Top + Round((p.PY / 100 + 1) * rect.Height() / 2) - Round(height * (p.AY + 100) / 200);
   return {left, top, left + width, top + height};
 }
 

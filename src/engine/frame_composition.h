@@ -11,7 +11,7 @@
 namespace viv {
 
 struct TComposedFrame {
-  std::vector<int64_t> Shown;   // container indexes, drawing order
+  std::vector<int64_t> Shown;    // container indexes, drawing order
   TVivFilter* Filter = nullptr;  // the transition drawn, if any
 };
 

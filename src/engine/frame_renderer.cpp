@@ -69,8 +69,8 @@ TRef<TBitmap> TFrameRenderer::Render(double time, TFrameReport* report) {
       report->Transition = true;
       report->Progress = fRoot->Filter->Progress();
       if (composed.Filter->Effect) {
-        if (auto description = DescribeFilter(*composed.Filter->Effect, area.Rect.Width(),
-                                              area.Rect.Height()))
+        if (auto description =
+                DescribeFilter(*composed.Filter->Effect, area.Rect.Width(), area.Rect.Height()))
           report->TransitionClass = description->ClassName;
       }
     }

@@ -32,9 +32,9 @@ void FitAspect(const TSlideAreaRules& r, double& w, double& h) {
     // Quotients in single precision, as the scale factors have always been.
     float qw = static_cast<float>(windowW) / static_cast<float>(w);
     float qh = static_cast<float>(windowH) / static_cast<float>(h);
-    float d = r.Cover ? 1.0f / std::min(static_cast<float>(w / windowW),
-                                        static_cast<float>(h / windowH))
-                      : std::min(qw, qh);
+    float d =
+        r.Cover ? 1.0f / std::min(static_cast<float>(w / windowW), static_cast<float>(h / windowH))
+                : std::min(qw, qh);
     if (d != 1.0f) {
       w *= d;
       h *= d;

@@ -39,10 +39,10 @@ TVivSlideLoader::TVivSlideLoader(TRef<TVivSource> source, int capacity, int32_t 
     if (Bordered && main) Caption = main->ReadText("opt_scr_caption", Caption);
   }
   if (fWindowMode == 0 || fWindowMode == 3) {
-    OutputWidth = main ? main->ReadInteger("opt_scr_width", kDefaultOutputWidth)
-                       : kDefaultOutputWidth;
-    OutputHeight = main ? main->ReadInteger("opt_scr_height", kDefaultOutputHeight)
-                        : kDefaultOutputHeight;
+    OutputWidth =
+        main ? main->ReadInteger("opt_scr_width", kDefaultOutputWidth) : kDefaultOutputWidth;
+    OutputHeight =
+        main ? main->ReadInteger("opt_scr_height", kDefaultOutputHeight) : kDefaultOutputHeight;
   }
 }
 

@@ -34,9 +34,9 @@ TSlideProducer::TSlideProducer(TRef<TVivSource> source) : fSource(std::move(sour
   VIV_ASSERT(fSource, "TSlideProducer needs a show source");
   TIniSection* main = fSource->MainSection();
   std::string buttons = main ? main->ReadText("PathToButtons") : "";
-  fHost = MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&fSource->Accessor()),
-                                 fSource->PresentationWidth(), fSource->PresentationHeight(),
-                                 buttons);
+  fHost =
+      MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&fSource->Accessor()),
+                             fSource->PresentationWidth(), fSource->PresentationHeight(), buttons);
   fHost->SlideCount = fSource->SlideCount();
   fFixedSize = main && main->ReadBool("opt_scr_fullfixedsize", false);
   SetWindow(fSource->PresentationWidth(), fSource->PresentationHeight(), false);
@@ -44,8 +44,8 @@ TSlideProducer::TSlideProducer(TRef<TVivSource> source) : fSource(std::move(sour
 
 double TSlideProducer::ShowAspect() const {
   TIniSection* main = fSource->MainSection();
-  int32_t minor = main ? main->ReadInteger("MinorVersion", kDefaultMinorVersion)
-                       : kDefaultMinorVersion;
+  int32_t minor =
+      main ? main->ReadInteger("MinorVersion", kDefaultMinorVersion) : kDefaultMinorVersion;
   if (minor > kOldestAspectRules) {
     int32_t height = fSource->PresentationHeight();
     VIV_ASSERT(height > 0, "ZeroSize of Presentation!");
@@ -161,8 +161,9 @@ TRef<TDrawContainer> TSlideProducer::CreateContainer(int64_t index) {
   fSource->Timeline().GetSlideInfo(index, container->Info);
   LogLine("....................................... " + std::to_string(index));
   int32_t n = fSource->SlideCount();
-  if (index >= n && n > 0) container->RepetitionOffset = static_cast<double>(index / n) *
-                                                         fSource->Timeline().ShowDuration();
+  if (index >= n && n > 0)
+    container->RepetitionOffset =
+        static_cast<double>(index / n) * fSource->Timeline().ShowDuration();
   container->Slide = CreateSlide(index, container->Filter);
   return container;
 }
@@ -181,6 +182,8 @@ TIniSection* TSlideProducer::DialogSection(const std::string& name) const {
   }
   TIniSection* main = fSource->MainSection();
   int32_t count = main ? main->ReadInteger("opt_customdialogscount", 0) : 0;
+  // There cannot be more dialog names than keys.
+  if (main) count = static_cast<int32_t>(std::min<size_t>(std::max(count, 0), main->Count()));
   for (int32_t n = 1; n <= count; ++n)
     if (main->ReadText("custom_dialog" + std::to_string(n)) == name)
       return section(std::to_string(n));

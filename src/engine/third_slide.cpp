@@ -54,7 +54,9 @@ TNavPanelOptions ReadNavPanelOptions(const TIniSection* main) {
   o.UseVideoScale = main->ReadInteger("opt_nav_usevideoscale", 0) != 0;
   o.Offset = Limited(main->ReadReal("opt_nav_offset", 0), -1000, 1000);
   o.Anchor = PanelAnchor(main->ReadText("opt_cp", "Center"));
-  int32_t count = std::clamp(main->ReadInteger("opt_newnavbuttons_count", 0), 0, 1000);
+  // There cannot be more button names than keys.
+  auto count = static_cast<int32_t>(std::min<size_t>(
+      std::max(main->ReadInteger("opt_newnavbuttons_count", 0), 0), main->Count()));
   for (int32_t n = 1; n <= count; ++n)
     o.Buttons.push_back(main->ReadText("opt_newnavbutton" + std::to_string(n)));
   o.HideNavBar = main->ReadInteger("opt_hidenavbar", 0) != 0;
@@ -358,8 +360,8 @@ TThirdSlide::THit TThirdSlide::HitTest(int32_t x, int32_t y, int buttonState, in
     }
   }
   fPointerOverPanel = false;
-  bool panelEvent = event == TMouseEvent::Move || event == TMouseEvent::Press ||
-                    event == TMouseEvent::Release;
+  bool panelEvent =
+      event == TMouseEvent::Move || event == TMouseEvent::Press || event == TMouseEvent::Release;
   if (!fPanel.Enabled || !panelEvent) return hit;
   if (event == TMouseEvent::Move) fDetector.Move(x, y, Now());
   for (int32_t index : fPanelSprites) {

@@ -54,7 +54,7 @@ struct TNavPanelOptions {
   TAnchor Anchor = TAnchor::Centre;
   std::vector<std::string> Buttons;
   bool HideNavBar = false;
-  double HideInterval = 0;  // seconds
+  double HideInterval = 0;                  // seconds
   double HideFadeOut = 1000, FadeIn = 500;  // ms
   bool InWindow = true;  // "opt_nav_wndbottom": placed in the whole window, else in the slide area
   bool VideoExit = true;

@@ -5,8 +5,8 @@
 #include "base/ref_object.h"
 #include "render/device/device.h"
 #include "render/drawer/transition_filter.h"
-#include "transitions/core/draw_filter.h"
 #include "show/viv_effect.h"
+#include "transitions/core/draw_filter.h"
 
 namespace viv {
 

@@ -18,8 +18,8 @@ inline std::string EvenShow(int count, int length = 1000, int transition = 500,
     text += "opt_synchpos" + std::to_string(i) + "=" + std::to_string(i * length) + "\n";
   for (int i = 1; i <= count; ++i) {
     text += "[Slide" + std::to_string(i) + "]\nobject Container:Root\n";
-    text += "object B:Box\nGUID=b" + std::to_string(i) + "\nSize=1920,1080\nColor1=" +
-            std::to_string(10 * i) + ",0,0\nend\nend\n";
+    text += "object B:Box\nGUID=b" + std::to_string(i) +
+            "\nSize=1920,1080\nColor1=" + std::to_string(10 * i) + ",0,0\nend\nend\n";
   }
   return text;
 }

@@ -11,6 +11,7 @@
 #include "image/image_library.h"
 #include "model/object_model_init.h"
 #include "show/viv_source.h"
+#include "support/bmp_bytes.h"
 #include "support/scratch_folder.h"
 #include "viewer/show_loading.h"
 
@@ -42,18 +43,19 @@ const char kProject[] =
     "object TheEffect:AnEffect\nref=dissolve\ntime=400\nend\n"
     "object Container:Root\nobject All:Box\nGUID=a\nSize=320,180\nColor1=0,0,255\nend\nend\n";
 
-constexpr uint32_t kRed = 0xFFFF0000, kYellow = 0xFFFFFF00, kBlue = 0xFF0000FF,
-                   kBar = 0xFF404040;
+constexpr uint32_t kRed = 0xFFFF0000, kYellow = 0xFFFFFF00, kBlue = 0xFF0000FF, kBar = 0xFF404040;
 
 class FrameRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallImageLibrary();
     InitObjectModel();
+    Load(kProject);
+  }
+  void Load(const std::string& project, std::vector<TPackSource> extra = {}) {
     std::string path = fFolder / "small.vxshow";
-    WritePackage(path, {{"Project.viv", "", std::string("\xEF\xBB\xBF") + kProject,
-                         TPackMethod::Deflated}},
-                 {});
+    extra.push_back({"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated});
+    WritePackage(path, extra, {});
     auto loaded = LoadShowFile(path, true);
     ASSERT_TRUE(loaded);
     fSource = ShowSource(*loaded->Show);
@@ -112,11 +114,69 @@ TEST_F(FrameRendererTest, ACoveringSlideAreaFillsTheWindow) {
   TFrameRenderer renderer(fSource, 320, 240, true);
   TRef<TBitmap> frame = renderer.Render(500);
   ASSERT_TRUE(frame);
-  const TProbe kProbes[] = {{0, 0, kRed},       {158, 120, kRed},     {162, 120, kYellow},
-                            {319, 239, kYellow}, {100, 2, kRed},       {100, 237, kRed}};
+  const TProbe kProbes[] = {{0, 0, kRed},        {158, 120, kRed}, {162, 120, kYellow},
+                            {319, 239, kYellow}, {100, 2, kRed},   {100, 237, kRed}};
   for (const TProbe& p : kProbes) {
     SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
     EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
+  }
+}
+
+// A 400 x 200 magenta picture.
+std::string LogoBmp() {
+  test::TBmpLayout layout;
+  layout.Width = 400;
+  layout.Height = 200;
+  layout.Bits = 24;
+  for (int i = 0; i < 400 * 200; ++i) layout.Pixels += std::string("\xFF\x00\xFF", 3);
+  return test::BuildBmp(layout);
+}
+
+TEST_F(FrameRendererTest, TheOverlayDrawsTheLogoAndFadesADialogInOverTheSlide) {
+  // The logo at the left top of the slide area, 10 % of its 180 rows high:
+  // 36 x 18 from (0, 30). The help dialog: a white box in the middle.
+  std::string project = kProject;
+  project.insert(project.find("[Times]"),
+                 "opt_logo=1\nopt_logo_fn=logo.bmp\nopt_logo_pos=5\nopt_logo_size=10\n");
+  project +=
+      "[dialog_1_]\nhelp=1\nobject Container:Root\nobject W:Box\nGUID=w\n"
+      "Size=100,60\nColor1=255,255,255\nend\nend\n";
+  Load(project, {{"logo.bmp", "", LogoBmp(), TPackMethod::Stored}});
+  TFrameRenderer renderer(fSource, 320, 240);
+  TThirdSlide& overlay = renderer.Overlay();
+  ASSERT_EQ(overlay.LogoIndex(), 0);
+  const TOverlaySprite& logo = overlay.Sprites()[0];
+  EXPECT_EQ(logo.Rect, (TPixelRect{0, 30, 36, 48}));
+  // Halved while at least twice the target both ways: 200 x 100, 100 x 50, 50 x 25.
+  ASSERT_TRUE(logo.Picture);
+  EXPECT_EQ(logo.Picture->Width(), 50);
+  EXPECT_EQ(logo.Picture->Height(), 25);
+
+  double now = 1000;
+  overlay.Clock = [&] { return now; };
+  overlay.OpenDialog(renderer.Loader().Producer().CreateDialog("help"));
+  ASSERT_EQ(overlay.DialogCount(), 1u);
+  struct TCase {
+    double Now;
+    uint32_t Dialog;  // at (180, 120), over the yellow half of slide 1
+  };
+  const TCase kCases[] = {
+      {1000, kYellow},  // drawn once at opacity 0; the fade starts with the next update
+      {1000, kYellow},
+      {1100, 0xFFFFFF80},  // half way: white over yellow at 50 %
+      {1300, 0xFFFFFFFF},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Now);
+    now = c.Now;
+    TRef<TBitmap> frame = renderer.Render(500);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(Near(frame->Pixel(180, 120), c.Dialog)) << std::hex << frame->Pixel(180, 120);
+    // The dialog brings no background: the slide shows around its box (fitted
+    // into the dialog by 3, 300 x 180 from x = 10).
+    EXPECT_TRUE(Near(frame->Pixel(5, 60), kRed)) << std::hex << frame->Pixel(5, 60);
+    EXPECT_TRUE(Near(frame->Pixel(18, 39), 0xFFFF00FF)) << std::hex << frame->Pixel(18, 39);
+    EXPECT_TRUE(Near(frame->Pixel(160, 10), kBar));
   }
 }
 

@@ -22,10 +22,10 @@ TEST(AnchorPlacement, PutsItemsAtCornersEdgesAndCentre) {
   // Top: y = 20 + round(0.1 x 100) = 30; bottom: 20 + round(1.9 x 100) - 50 = 160.
   // Centred: 10 + 200 - 50 = 160 and 20 + 100 - 25 = 95.
   const TCase kCases[] = {
-      {TAnchor::LeftTop, {30, 30, 130, 80}},      {TAnchor::Top, {160, 30, 260, 80}},
-      {TAnchor::RightTop, {290, 30, 390, 80}},    {TAnchor::Right, {290, 95, 390, 145}},
+      {TAnchor::LeftTop, {30, 30, 130, 80}},        {TAnchor::Top, {160, 30, 260, 80}},
+      {TAnchor::RightTop, {290, 30, 390, 80}},      {TAnchor::Right, {290, 95, 390, 145}},
       {TAnchor::RightBottom, {290, 160, 390, 210}}, {TAnchor::Bottom, {160, 160, 260, 210}},
-      {TAnchor::LeftBottom, {30, 160, 130, 210}}, {TAnchor::Left, {30, 95, 130, 145}},
+      {TAnchor::LeftBottom, {30, 160, 130, 210}},   {TAnchor::Left, {30, 95, 130, 145}},
       {TAnchor::Centre, {160, 95, 260, 145}},
   };
   for (const TCase& c : kCases) {
@@ -129,9 +129,9 @@ TEST_F(OverlayTest, OpenAndCloseRules) {
 
 TEST_F(OverlayTest, ClosingPausingDialogsRemovesAllButTheTopmostWhichFadesOut) {
   Open("", kDialogs);
-  fOverlay->OpenDialog(Dialog("help"));   // pauses
-  fOverlay->OpenDialog(Dialog("Info"));   // does not
-  fOverlay->OpenDialog(Dialog("Map"));    // pauses
+  fOverlay->OpenDialog(Dialog("help"));  // pauses
+  fOverlay->OpenDialog(Dialog("Info"));  // does not
+  fOverlay->OpenDialog(Dialog("Map"));   // pauses
   Drawn();
   fOverlay->ClosePausingDialogs();
   ASSERT_EQ(fOverlay->DialogCount(), 2u);
@@ -147,13 +147,12 @@ TEST_F(OverlayTest, ClosingPausingDialogsRemovesAllButTheTopmostWhichFadesOut) {
 
 TEST_F(OverlayTest, TheHiddenPanelFadesInOnAMoveAndOutWhenIdleContinuingOnReversal) {
   // Hidden after 2 s without a move; fading in over 500 ms, out over 1000 ms.
-  Open("opt_fcp=1\nopt_hidenavbar=1\nopt_nav_hideinterval=2\nopt_nav_fadein=500\n"
-       "opt_nav_hidefadeout=1000\n");
+  Open(
+      "opt_fcp=1\nopt_hidenavbar=1\nopt_nav_hideinterval=2\nopt_nav_fadein=500\n"
+      "opt_nav_hidefadeout=1000\n");
   EXPECT_TRUE(fOverlay->PanelHidden());
   EXPECT_EQ(fOverlay->PanelOpacity(), 0);
-  auto move = [&](int32_t x, int32_t y) {
-    fOverlay->HitTest(x, y, 0, 0, TMouseEvent::Move);
-  };
+  auto move = [&](int32_t x, int32_t y) { fOverlay->HitTest(x, y, 0, 0, TMouseEvent::Move); };
   struct TStep {
     double Now;
     int32_t MoveX;  // -1: no move
@@ -161,13 +160,13 @@ TEST_F(OverlayTest, TheHiddenPanelFadesInOnAMoveAndOutWhenIdleContinuingOnRevers
     bool Hidden;
   };
   const TStep kSteps[] = {
-      {1000, 100, 0, true},     // the first event only records the position
-      {1100, 103, 0, true},     // 3 pixels: not a move
-      {1200, 110, 0, false},    // 10 pixels: shown, fading in from 1200
-      {1450, -1, 50, false},    // half way in
+      {1000, 100, 0, true},   // the first event only records the position
+      {1100, 103, 0, true},   // 3 pixels: not a move
+      {1200, 110, 0, false},  // 10 pixels: shown, fading in from 1200
+      {1450, -1, 50, false},  // half way in
       {1700, -1, 100, false},
-      {3200, -1, 100, false},   // 2000 ms after the move: not yet idle
-      {3300, -1, 100, true},    // idle: fading out over 1000 ms from now
+      {3200, -1, 100, false},  // 2000 ms after the move: not yet idle
+      {3300, -1, 100, true},   // idle: fading out over 1000 ms from now
       {3800, -1, 50, true},
       // Reversal at 50 %: fading in continues from 50 % over 500 ms (as if begun 250 ms ago).
       {3800, 200, 50, false},
@@ -188,7 +187,8 @@ TEST_F(OverlayTest, TheLogoSitsAtItsAnchorInTheSlideAreaHalvedWhileTwiceTooBig) 
   std::string logo = fShow.Picture("logo.pic", 400, 200);
   // 10 % of a 576-pixel-high slide area: 57.6 -> 58 x 115 (2:1), bottom right,
   // offset 5 %: x = 0 + round(1.95 x 512) - 115 = 883, y = 96 + round(1.95 x 288) - 58 = 600.
-  Open("opt_logo=1\nopt_logo_fn=" + logo + "\nopt_logo_pos=7\nopt_logo_offset=5\nopt_logo_opacity=60\n");
+  Open("opt_logo=1\nopt_logo_fn=" + logo +
+       "\nopt_logo_pos=7\nopt_logo_offset=5\nopt_logo_opacity=60\n");
   ASSERT_EQ(fOverlay->LogoIndex(), 0);
   const TOverlaySprite& sprite = fOverlay->Sprites()[0];
   EXPECT_EQ(sprite.Rect, (TPixelRect{883, 600, 998, 658}));

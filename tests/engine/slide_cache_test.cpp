@@ -100,16 +100,15 @@ TEST_F(SlideCacheTest, TheWindowFollowsTheClock) {
     std::vector<int64_t> Cached;
   };
   const TCase kCases[] = {
-      {0, {-1, 0}, {-1, 0, 1}},          // the lead-in fades into slide 0
-      {500, {-1, 0}, {-1, 0, 1}},        // its last visible moment
-      {501, {0, 0}, {0, 1, 2}},          // gone
-      {5000, {4, 5}, {4, 5, 6}},         // slide 5 begins to come in over slide 4
-      {6200, {5, 6}, {5, 6, 7}},         // from 5 to 6
-      {6600, {6, 6}, {6, 7, 8}},         // once 5 has gone
-      {9700, {9, 9}, {9, 10, 11}},       // the last slide; then the repetition's 0 and 1
-      {10200, {9, 10}, {9, 10, 11}},     // repeating: into index 10
-      {10600, {10, 10}, {10, 11, 12}},
-      {3000, {2, 3}, {2, 3, 4}},         // back in time
+      {0, {-1, 0}, {-1, 0, 1}},       // the lead-in fades into slide 0
+      {500, {-1, 0}, {-1, 0, 1}},     // its last visible moment
+      {501, {0, 0}, {0, 1, 2}},       // gone
+      {5000, {4, 5}, {4, 5, 6}},      // slide 5 begins to come in over slide 4
+      {6200, {5, 6}, {5, 6, 7}},      // from 5 to 6
+      {6600, {6, 6}, {6, 7, 8}},      // once 5 has gone
+      {9700, {9, 9}, {9, 10, 11}},    // the last slide; then the repetition's 0 and 1
+      {10200, {9, 10}, {9, 10, 11}},  // repeating: into index 10
+      {10600, {10, 10}, {10, 11, 12}}, {3000, {2, 3}, {2, 3, 4}},  // back in time
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Time);
@@ -191,7 +190,8 @@ TEST_F(SlideCacheTest, AFarJumpKeepsOneContainerUntilItsReplacementIsIn) {
   Open(test::EvenShow(10));
   Settle(2600);
   fTiming->SetCurrentTime(7600);
-  // At 7600 slide 6 has gone (at 7500). 2 and 3 go; 4 stays as the only one left, then 7 joins and 4 goes with the next update.
+  // At 7600 slide 6 has gone (at 7500). 2 and 3 go; 4 stays as the only one left, then 7 joins and
+  // 4 goes with the next update.
   EXPECT_TRUE(fCache->Update(7600));
   EXPECT_EQ(fCache->Indexes(), (std::vector<int64_t>{4, 7}));
   EXPECT_TRUE(fCache->Update(7600));
@@ -240,8 +240,8 @@ TEST_F(SlideCacheTest, SlidesAreScaledAndCentredInTheWindow) {
 
 TEST_F(SlideCacheTest, DialogsAreFoundByName) {
   std::string text = test::EvenShow(1, 1000, 500,
-                                     "opt_customdialogscount=1\ncustom_dialog1=About\n"
-                                     "custom_dialog2=Credits\n");
+                                    "opt_customdialogscount=1\ncustom_dialog1=About\n"
+                                    "custom_dialog2=Credits\n");
   text += "[dialog_1_]\nhelp=0\nDialogPause=0\n[dialog_2_]\nhelp=1\n[dialog_Extra_]\n";
   Open(text);
   struct TCase {
@@ -250,10 +250,10 @@ TEST_F(SlideCacheTest, DialogsAreFoundByName) {
     bool Pause;
   };
   const TCase kCases[] = {
-      {"help", "dialog_2_", true},     // the first section with help=1
-      {"About", "dialog_1_", false},   // custom_dialog1
+      {"help", "dialog_2_", true},    // the first section with help=1
+      {"About", "dialog_1_", false},  // custom_dialog1
       {"Extra", "dialog_Extra_", true},
-      {"Credits", nullptr, false},     // custom_dialog2 is past the count
+      {"Credits", nullptr, false},  // custom_dialog2 is past the count
       {"Nothing", nullptr, false},
   };
   for (const TCase& c : kCases) {
@@ -269,6 +269,11 @@ TEST_F(SlideCacheTest, DialogsAreFoundByName) {
     EXPECT_EQ(dialog->Pause, c.Pause);
     EXPECT_EQ(dialog->GetOpacityScale(), 0);
   }
+  // A count no show can back is cut to what the section holds.
+  Open(test::EvenShow(1, 1000, 500, "opt_customdialogscount=2147483647\ncustom_dialog1=A\n") +
+       "[dialog_1_]\n");
+  EXPECT_TRUE(fProducer->CreateDialog("A"));
+  EXPECT_FALSE(fProducer->CreateDialog("B"));
 }
 
 }  // namespace
@@ -300,14 +305,11 @@ TEST_F(CompositionTest, OneSlideOrTwoWithTheFilterWhileTheTransitionRuns) {
     double Progress;  // -1: no filter
   };
   const TCase kCases[] = {
-      {0, {-1, 0}, 0},          // the lead-in dissolving into slide 0
-      {250, {-1, 0}, 0.5},
-      {700, {0}, -1},
-      {5100, {4, 5}, 0.2},      // slide 5 comes in from 5000
-      {5600, {5}, -1},
-      {10250, {9, 10}, 0.5},    // the repetition's first slide comes in
-      {10700, {10}, -1},
-      {11000, {10, 11}, 0},     // the next one starts at once
+      {0, {-1, 0}, 0},  // the lead-in dissolving into slide 0
+      {250, {-1, 0}, 0.5}, {700, {0}, -1},
+      {5100, {4, 5}, 0.2},                         // slide 5 comes in from 5000
+      {5600, {5}, -1},     {10250, {9, 10}, 0.5},  // the repetition's first slide comes in
+      {10700, {10}, -1},   {11000, {10, 11}, 0},   // the next one starts at once
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Time);

@@ -41,7 +41,8 @@ TEST_F(SlideLoaderTest, WindowModeCaptionAndOutputSize) {
       {"", 1, 0, false, "VivShow", 1280, 1024},
       {"opt_scr_full=1\nprojectname=Trip\n", 1, 0, false, "Trip", 1280, 1024},
       {"opt_scr_full=0\n", 0, 2, false, "VivShow", 1920, 1080},
-      {"opt_scr_full=0\nopt_withoutborder=0\nopt_scr_caption=Mine\n", 0, 1, true, "Mine", 1920, 1080},
+      {"opt_scr_full=0\nopt_withoutborder=0\nopt_scr_caption=Mine\n", 0, 1, true, "Mine", 1920,
+       1080},
       {"opt_scr_full=3\nopt_withoutborder=0\n", 3, 2, false, "VivShow", 1920, 1080},
   };
   for (const TCase& c : kCases) {

@@ -87,6 +87,8 @@ class TVivSlide : public TVivObject {
   void UpdateGeometry(bool recursive) override;
   void Draw(TObjectDrawer& drawer) override;
   virtual float GetOpacityScale() const { return 100; }
+  // Dialog pages lie over the show without a background of their own.
+  virtual bool DrawsBackground() const { return true; }
 
   // Filled by the composition: objects of other slides drawn under this one's.
   std::vector<TRef<TDrawItem>> TemplateObjects;
@@ -122,6 +124,7 @@ class TVivDialog : public TVivSlide {
   using TVivSlide::TVivSlide;
   float GetOpacityScale() const override { return fOpacityScale; }
   void SetOpacityScale(float scale) { fOpacityScale = scale; }
+  bool DrawsBackground() const override { return false; }
   std::string Name;
   bool Pause = true;  // "DialogPause": holds playback while open
 

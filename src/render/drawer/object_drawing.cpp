@@ -102,7 +102,7 @@ void TDeviceDrawer::DrawSlide(TVivSlide& slide) {
   TPointF origin = slide.RectOrigin();
   // The background reaches 2 units past the slide on every side.
   TRectF area{origin.X - 2, origin.Y - 2, origin.X + size.Width + 2, origin.Y + size.Height + 2};
-  if (!slide.EffectFlag && frame.Valid) {
+  if (!slide.EffectFlag && frame.Valid && slide.DrawsBackground()) {
     float mix = std::clamp(slide.BackgroundMix, 0.0f, 1.0f);
     auto a = static_cast<uint8_t>(std::lround((1 - mix) * 255));
     auto through = static_cast<uint8_t>(255 - a);
