@@ -50,5 +50,6 @@ void AddExpressionCommands(CLI::App& app, TToolState& state);
 void AddImageCommands(CLI::App& app, TToolState& state);
 void AddModelCommands(CLI::App& app, TToolState& state);
 void AddMusicCommands(CLI::App& app, TToolState& state);
+void AddDecodeCommands(CLI::App& app, TToolState& state);
 
 }  // namespace viv::tool
