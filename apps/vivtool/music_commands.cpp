@@ -1,7 +1,6 @@
 // music, mix
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "audio/decoders/media_info.h"
@@ -9,6 +8,7 @@
 #include "audio/mixing/mixing_format.h"
 #include "audio/music/composite_params.h"
 #include "audio/music/viv_music_source.h"
+#include "audio/streams/wave_writer.h"
 #include "base/stream.h"
 #include "container/file_accessor.h"
 #include "project/ini_tree.h"
@@ -74,26 +74,6 @@ int RunMusic(const std::string& path) {
   }
   PrintJson(out);
   return kExitOk;
-}
-
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::string WaveHeader(uint32_t dataBytes) {
-  std::string h = "RIFF";
-  PutLe(h, 36 + dataBytes, 4);
-  h += "WAVEfmt ";
-  PutLe(h, 16, 4);
-  PutLe(h, 1, 2);  // PCM
-  PutLe(h, kMixChannels, 2);
-  PutLe(h, kMixRate, 4);
-  PutLe(h, static_cast<uint32_t>(kMixBytesPerSecond), 4);
-  PutLe(h, kMixFrameBytes, 2);
-  PutLe(h, kMixBits, 2);
-  h += "data";
-  PutLe(h, dataBytes, 4);
-  return h;
 }
 
 struct TMixInput {
@@ -168,21 +148,17 @@ int RunMix(const std::string& input, const std::string& outPath, int64_t from,
   const int64_t total = MixBytes(end) - MixBytes(from);
   if (total > int64_t{UINT32_MAX} - 36) return Fail("the range is too long for one WAV file");
 
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  if (!out) return Fail("cannot write " + outPath);
-  out << WaveHeader(static_cast<uint32_t>(total));
+  TWaveWriter writer(outPath, MixingFormat());
   converter->ConverterSeek(static_cast<double>(from));
   constexpr int64_t kChunk = kMixBytesPerSecond;
   for (int64_t written = 0; written < total;) {
     const size_t n = static_cast<size_t>(std::min(kChunk, total - written));
     converter->Read(n);
-    out.write(reinterpret_cast<const char*>(converter->Output().Data()),
-              static_cast<std::streamsize>(n));
+    writer.Write(converter->Output().Data(), n);
     converter->Output().Drop(n);
     written += static_cast<int64_t>(n);
   }
-  out.close();
-  if (!out) return Fail("cannot write " + outPath);
+  writer.Finish();
   return kExitOk;
 }
 
