@@ -1,6 +1,7 @@
 #include "project/ini_tree.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/text.h"
 #include "project/ini_parser.h"
@@ -197,10 +198,23 @@ TRef<TIniList> TIniList::EmptyCopy() const {
                            HasValue() ? std::optional(Value()) : std::nullopt);
 }
 
+namespace {
+
+// Index builds are rare and short, so lists share a few locks chosen by address
+// rather than each carrying its own: a lock per list would count against the
+// bound on a parsed tree's memory.
+std::mutex& NameIndexLock(const void* list) {
+  constexpr size_t kLocks = 16;
+  static std::mutex locks[kLocks];
+  return locks[(reinterpret_cast<uintptr_t>(list) >> 4) % kLocks];
+}
+
+}  // namespace
+
 TIniItem* TIniList::FindItem(std::string_view name, TIniClass kind) const {
   if (name.empty()) return nullptr;
   if (!fNameIndexValid.load(std::memory_order_acquire)) {
-    std::lock_guard lock(fNameIndexLock);
+    std::lock_guard lock(NameIndexLock(this));
     if (!fNameIndexValid.load(std::memory_order_relaxed)) {
       fNameIndex.clear();
       fNameIndex.reserve(std::max<size_t>(16, fChildren.size()));
