@@ -49,6 +49,7 @@ void AddShowCommands(CLI::App& app, TToolState& state);
 void AddExpressionCommands(CLI::App& app, TToolState& state);
 void AddImageCommands(CLI::App& app, TToolState& state);
 void AddModelCommands(CLI::App& app, TToolState& state);
+void AddPlayCommand(CLI::App& app, TToolState& state);
 void AddMusicCommands(CLI::App& app, TToolState& state);
 
 }  // namespace viv::tool
