@@ -79,9 +79,11 @@ std::string Description(const std::string& extension) {
   TCompositeParams params;
   params.Duration = kItemMs + (kItems - 1) * kStaggerMs;
   for (int i = 0; i < kItems; ++i) {
-    auto& item = params.AddItem((Inputs().Folder / ("tone" + std::to_string(i) + extension)).string(),
-                                i * kStaggerMs, 1000, kItemMs);
-    item.Volumes.Add() = TVolumeParams({{0, 0}, {2000, 1000}, {kItemMs - 2000, 1000}, {kItemMs, 0}});
+    auto& item =
+        params.AddItem((Inputs().Folder / ("tone" + std::to_string(i) + extension)).string(),
+                       i * kStaggerMs, 1000, kItemMs);
+    item.Volumes.Add() =
+        TVolumeParams({{0, 0}, {2000, 1000}, {kItemMs - 2000, 1000}, {kItemMs, 0}});
     item.Volumes.Add() = TVolumeParams({{0, 600}, {5000, 1200}, {10000, 300}, {kItemMs, 800}});
   }
   params.MainVolume.emplace(false);

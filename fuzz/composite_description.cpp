@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(reread.Items.size() == params.Items.size(), "items lost in writing");
 
   for (TCompositeItem& item : params.Items) {
-    Evaluate(item.Volumes, std::min<int64_t>(item.Duration, int64_t{params.Duration} - item.TimeLine));
+    Evaluate(item.Volumes,
+             std::min<int64_t>(item.Duration, int64_t{params.Duration} - item.TimeLine));
   }
   if (params.MainVolume) Evaluate(*params.MainVolume, params.Duration);
   return 0;

@@ -21,11 +21,10 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)
   libjpeg62-turbo-dev libpng-dev libgif-dev liblcms2-dev libexiv2-dev libjpeg-turbo-progs
-  # sound decoders (the mpg123 and oggdec programs are the benchmarks' peers)
+  # sound decoders; the benchmarks make their sound files with sox, lame and
+  # oggenc and run the mpg123 and oggdec programs beside ours
   libmpg123-dev libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-  mpg123 vorbis-tools
-  # the mixing benchmark encodes its MP3 inputs from generated tones
-  lame
+  sox lame mpg123 vorbis-tools
 )
 
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -26,6 +26,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddImageCommands(app, state);
   viv::tool::AddModelCommands(app, state);
   viv::tool::AddMusicCommands(app, state);
+  viv::tool::AddDecodeCommands(app, state);
   viv::tool::AddPlayCommand(app, state);
   try {
     app.parse(argc, argv);

@@ -1,7 +1,6 @@
 // music, mix
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "audio/decoders/media_info.h"
@@ -9,6 +8,7 @@
 #include "audio/mixing/mixing_format.h"
 #include "audio/music/composite_params.h"
 #include "audio/music/viv_music_source.h"
+#include "audio/streams/wave_writer.h"
 #include "base/stream.h"
 #include "container/file_accessor.h"
 #include "project/ini_tree.h"
@@ -59,8 +59,9 @@ int RunMusic(const std::string& path) {
   out["sync_mode"] = music->SyncMode();
   out["repeat_music"] = music->RepeatMusic();
   out["cut_comments"] = music->CutComments();
-  out["main"] = music->PlayList().Count() > 0 ? DescriptionJson(music->PlayList().Item(0).Description)
-                                              : TJson(nullptr);
+  out["main"] = music->PlayList().Count() > 0
+                    ? DescriptionJson(music->PlayList().Item(0).Description)
+                    : TJson(nullptr);
   out["slides"] = TJson::array();
   for (size_t i = 0; i < music->SlideInfoCount(); ++i) {
     const TSlideMusicInfo& info = music->SlideInfo(i);
@@ -73,26 +74,6 @@ int RunMusic(const std::string& path) {
   }
   PrintJson(out);
   return kExitOk;
-}
-
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::string WaveHeader(uint32_t dataBytes) {
-  std::string h = "RIFF";
-  PutLe(h, 36 + dataBytes, 4);
-  h += "WAVEfmt ";
-  PutLe(h, 16, 4);
-  PutLe(h, 1, 2);  // PCM
-  PutLe(h, kMixChannels, 2);
-  PutLe(h, kMixRate, 4);
-  PutLe(h, static_cast<uint32_t>(kMixBytesPerSecond), 4);
-  PutLe(h, kMixFrameBytes, 2);
-  PutLe(h, kMixBits, 2);
-  h += "data";
-  PutLe(h, dataBytes, 4);
-  return h;
 }
 
 struct TMixInput {
@@ -136,7 +117,8 @@ std::optional<TMixInput> ReadMixInput(const std::string& path, int slide, int& e
   }
   if (description.empty()) {
     exitCode = kExitNotFound;
-    Fail(slide > 0 ? "slide " + std::to_string(slide) + " has no comment" : "the show has no music");
+    Fail(slide > 0 ? "slide " + std::to_string(slide) + " has no comment"
+                   : "the show has no music");
     return std::nullopt;
   }
   return TMixInput{std::move(description), TRef<TFileAccessor>(&source->Accessor()), {}};
@@ -149,13 +131,14 @@ int RunMix(const std::string& input, const std::string& outPath, int64_t from,
   if (!mix) return exitCode;
   TRef<TFileAccessor> accessor = mix->Accessor;
   const std::string folder = mix->Folder;
-  TSoundLoader loader{[accessor, folder](std::string_view name) {
-                        if (folder.empty() || name.starts_with(kDiskPrefix) || name.starts_with('/')) {
-                          return accessor->OpenStream(name);
-                        }
-                        return accessor->OpenStream(folder + "/" + std::string(name));
-                      },
-                      nullptr};
+  TSoundLoader loader{
+      [accessor, folder](std::string_view name) {
+        if (folder.empty() || name.starts_with(kDiskPrefix) || name.starts_with('/')) {
+          return accessor->OpenStream(name);
+        }
+        return accessor->OpenStream(folder + "/" + std::string(name));
+      },
+      nullptr};
   TRef<TWavConverter> converter = CreateCompositeConverter(mix->Description, loader);
   if (!converter) return Fail("not a valid composite description");
 
@@ -165,20 +148,17 @@ int RunMix(const std::string& input, const std::string& outPath, int64_t from,
   const int64_t total = MixBytes(end) - MixBytes(from);
   if (total > int64_t{UINT32_MAX} - 36) return Fail("the range is too long for one WAV file");
 
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  if (!out) return Fail("cannot write " + outPath);
-  out << WaveHeader(static_cast<uint32_t>(total));
+  TWaveWriter writer(outPath, MixingFormat());
   converter->ConverterSeek(static_cast<double>(from));
   constexpr int64_t kChunk = kMixBytesPerSecond;
   for (int64_t written = 0; written < total;) {
     const size_t n = static_cast<size_t>(std::min(kChunk, total - written));
     converter->Read(n);
-    out.write(reinterpret_cast<const char*>(converter->Output().Data()), static_cast<std::streamsize>(n));
+    writer.Write(converter->Output().Data(), n);
     converter->Output().Drop(n);
     written += static_cast<int64_t>(n);
   }
-  out.close();
-  if (!out) return Fail("cannot write " + outPath);
+  writer.Finish();
   return kExitOk;
 }
 
@@ -197,8 +177,7 @@ void AddMusicCommands(CLI::App& app, TToolState& state) {
   auto slide = std::make_shared<int>(0);
   CLI::App* mix = app.add_subcommand(
       "mix", "render a show's music or comment, or a composite description, to a WAV file");
-  mix->add_option("INPUT", *input, "a show, or a file holding a composite description")
-      ->required();
+  mix->add_option("INPUT", *input, "a show, or a file holding a composite description")->required();
   mix->add_option("OUT", *out, "the WAV file written: 44100 Hz, stereo, 16-bit")->required();
   mix->add_option("--from", *from, "start in ms (default 0)");
   mix->add_option("--to", *to, "end in ms (default: the end of the description)");

@@ -51,5 +51,6 @@ void AddImageCommands(CLI::App& app, TToolState& state);
 void AddModelCommands(CLI::App& app, TToolState& state);
 void AddPlayCommand(CLI::App& app, TToolState& state);
 void AddMusicCommands(CLI::App& app, TToolState& state);
+void AddDecodeCommands(CLI::App& app, TToolState& state);
 
 }  // namespace viv::tool

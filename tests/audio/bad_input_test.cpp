@@ -73,6 +73,29 @@ TEST(BadMpegTest, HugeFrameCountKeepsTheLengthInRange) {
   EXPECT_FALSE(converter->Read(4096));
 }
 
+TEST(BadMpegTest, DecodeFailingPastTheRequestStillAnswers) {
+  TMediaInfo info;
+  auto converter = test::OpenFixture("fuzz-decode-failure.mp3", &info);
+  ASSERT_TRUE(converter);
+  converter->SetOutputFormat(MixingFormat());
+  constexpr size_t kBytes = 4410 * 4;
+  for (double ms : {0.0, info.Length / 2.0}) {
+    converter->ConverterSeek(ms);
+    converter->Read(kBytes);
+    EXPECT_GE(converter->Output().Filled(), kBytes);
+    converter->Output().Clear();
+  }
+}
+
+TEST(BadMediaTest, FramesChangingTheirLayoutAreConvertedOrEndTheSound) {
+  TMediaInfo info;
+  auto converter = test::OpenFixture("fuzz-layout-change.wav", &info);
+  ASSERT_TRUE(converter);
+  EXPECT_EQ(info.Kind, TMediaKind::MediaLibrary);
+  std::vector<int16_t> all = test::DecodeAll(*converter);
+  EXPECT_LE(all.size(), 2u * 44100 * (info.Length + 1000) / 1000);
+}
+
 TEST(StreamCallbacksTest, ReachTheStreamAndRefuseHugeReads) {
   TMemoryStream stream(std::string("0123456789"));
   const TStreamCallbacks& cb = PlayerStreamCallbacks();

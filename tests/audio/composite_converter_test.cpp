@@ -94,11 +94,22 @@ void ExpectFrames(const std::vector<int16_t>& mix, const std::vector<TFrameCase>
 
 TEST_F(CompositeConverterTest, AnItemWithoutPointsFadesTenMsEachWayAndStopsAtItsLength) {
   bool more = true;
-  const auto mix = Mix("[Main]\nDuration=2000\n[0]\nFileName=dc.wav\nDuration=1000\n", 0, 88200, &more);
+  const auto mix =
+      Mix("[Main]\nDuration=2000\n[0]\nFileName=dc.wav\nDuration=1000\n", 0, 88200, &more);
   // Up over 441 frames (gain k/441), down over the last 441 of 44100; the
   // unity band 0.99..1.01 leaves samples as they are.
-  ExpectFrames(mix, {{0, 0}, {1, 23}, {220, 4989}, {436, 9887}, {437, 10000}, {441, 10000},
-                     {30000, 10000}, {43659, 10000}, {43662, 10000}, {43665, 9864}, {44099, 23}, {44100, 0},
+  ExpectFrames(mix, {{0, 0},
+                     {1, 23},
+                     {220, 4989},
+                     {436, 9887},
+                     {437, 10000},
+                     {441, 10000},
+                     {30000, 10000},
+                     {43659, 10000},
+                     {43662, 10000},
+                     {43665, 9864},
+                     {44099, 23},
+                     {44100, 0},
                      {60000, 0}});
   EXPECT_FALSE(more);
 }
@@ -117,12 +128,12 @@ TEST_F(CompositeConverterTest, EnvelopeRisesLinearlyAndIsSetAtOnceAfterAMove) {
 TEST_F(CompositeConverterTest, ItemsStartingInsideABlockFillOnlyTheirPart) {
   // 1 ms is 176 bytes: frame 44 of the first block; 100 ms is frame 4410,
   // 7640 bytes into the second block.
-  const auto mix = Mix(
-      "[Main]\nDuration=1000\n[0]\nFileName=dc.wav\nTimeLine=1\nDuration=500\n"
-      "[1]\nFileName=quiet.wav\nTimeLine=100\nDuration=500\n",
-      0, 5000);
-  ExpectFrames(mix, {{43, 0}, {44, 0}, {45, 23}, {4409, 10000}, {4410, 10000}, {4411, 9982},
-                     {4851, 2000}});
+  const auto mix =
+      Mix("[Main]\nDuration=1000\n[0]\nFileName=dc.wav\nTimeLine=1\nDuration=500\n"
+          "[1]\nFileName=quiet.wav\nTimeLine=100\nDuration=500\n",
+          0, 5000);
+  ExpectFrames(
+      mix, {{43, 0}, {44, 0}, {45, 23}, {4409, 10000}, {4410, 10000}, {4411, 9982}, {4851, 2000}});
 }
 
 TEST_F(CompositeConverterTest, AnItemsSoundStartsAtItsBeginTimeWhereverItStarts) {
@@ -130,32 +141,57 @@ TEST_F(CompositeConverterTest, AnItemsSoundStartsAtItsBeginTimeWhereverItStarts)
   const std::string ini =
       "[Main]\nDuration=1000\n[0]\nFileName=ramp.wav\nTimeLine=1\nBeginTime=100\nDuration=600\n";
   const auto mix = Mix(ini, 0, 5000);
-  ExpectFrames(mix, {{1000, 4410 + 956}, {2499, 4410 + 2455}, {2500, 4410 + 2456}, {4000, 4410 + 3956}});
+  ExpectFrames(mix,
+               {{1000, 4410 + 956}, {2499, 4410 + 2455}, {2500, 4410 + 2456}, {4000, 4410 + 3956}});
   // Moved to 500 ms: 499 ms into the item, file frame round(599 ms) = 26416.
   const auto moved = Mix(ini, 500, 10);
   ExpectFrames(moved, {{0, 26416}, {9, 26425}});
 }
 
+TEST_F(CompositeConverterTest, MovesBackAndForthGiveWhatAFreshStartGives) {
+  const std::string ini =
+      "[Main]\nDuration=1500\n[0]\nFileName=ramp.wav\nDuration=600\n"
+      "[1]\nFileName=ramp.wav\nTimeLine=800\nBeginTime=50\nDuration=600\n";
+  const auto fresh = Mix(ini, 0, 66150);
+  auto converter = CreateCompositeConverter(std::string(kCompositeMagic) + ini, Loader());
+  ASSERT_TRUE(converter);
+  auto* composite = static_cast<TCompositeConverter*>(converter.Get());
+  converter->ConverterSeek(1000);  // inside the second item, the first one done
+  EXPECT_EQ(composite->ActiveCount(), 1u);
+  EXPECT_EQ(composite->DoneCount(), 1u);
+  ASSERT_TRUE(converter->Read(4000));
+  converter->ConverterSeek(0);
+  // Both start within 5 s: both are open and positioned, none sounds yet.
+  EXPECT_EQ(composite->PreopenedCount(), 2u);
+  EXPECT_EQ(composite->WaitingCount() + composite->ActiveCount() + composite->DoneCount(), 0u);
+  ASSERT_TRUE(converter->Read(66150 * 4));
+  for (size_t f = 0; f < 66150; f += 7) {
+    int16_t left;
+    std::memcpy(&left, converter->Output().Data() + 4 * f, 2);
+    ASSERT_EQ(left, fresh[f]) << "frame " << f;
+  }
+}
+
 TEST_F(CompositeConverterTest, OverlapsAddUpAndClip) {
-  const auto mix = Mix(
-      "[Main]\nDuration=1000\n[0]\nFileName=loud.wav\nDuration=1000\n[1]\nFileName=loud.wav\n"
-      "Duration=1000\n[2]\nFileName=quiet.wav\nTimeLine=500\nDuration=500\n",
-      0, 44100);
+  const auto mix =
+      Mix("[Main]\nDuration=1000\n[0]\nFileName=loud.wav\nDuration=1000\n[1]\nFileName=loud.wav\n"
+          "Duration=1000\n[2]\nFileName=quiet.wav\nTimeLine=500\nDuration=500\n",
+          0, 44100);
   // 30000 + 30000 clips at 32767; with -8000 more the sum 52000 still clips.
   ExpectFrames(mix, {{0, 0}, {1, 136}, {5000, 32767}, {30000, 32767}});
-  const auto low = Mix(
-      "[Main]\nDuration=1000\n[0]\nFileName=quiet.wav\nDuration=1000\n[1]\nFileName=quiet.wav\n"
-      "Duration=1000\n[2]\nFileName=quiet.wav\nDuration=1000\n[3]\nFileName=quiet.wav\n"
-      "Duration=1000\n[4]\nFileName=quiet.wav\nDuration=1000\n",
-      0, 5000);
+  const auto low =
+      Mix("[Main]\nDuration=1000\n[0]\nFileName=quiet.wav\nDuration=1000\n[1]\nFileName=quiet.wav\n"
+          "Duration=1000\n[2]\nFileName=quiet.wav\nDuration=1000\n[3]\nFileName=quiet.wav\n"
+          "Duration=1000\n[4]\nFileName=quiet.wav\nDuration=1000\n",
+          0, 5000);
   ExpectFrames(low, {{4000, -32768}});
 }
 
 TEST_F(CompositeConverterTest, MainEnvelopesScaleTheWholeMix) {
-  const auto mix = Mix(
-      "[Main]\nDuration=2000\n[0]\nFileName=dc.wav\nDuration=2000\n[MainVolume]\nFadeCount=1\n"
-      "[Vol_MainVolume_0_0]\n0=0\n1=1000\n[Vol_MainVolume_0_1]\n0=1000\n1=0\n",
-      500, 30000);
+  const auto mix =
+      Mix("[Main]\nDuration=2000\n[0]\nFileName=dc.wav\nDuration=2000\n[MainVolume]\nFadeCount=1\n"
+          "[Vol_MainVolume_0_0]\n0=0\n1=1000\n[Vol_MainVolume_0_1]\n0=1000\n1=0\n",
+          500, 30000);
   // 500 ms in, the main line is at 0.5, falling 1/44100 per frame; below
   // 0.001 the mix is silent.
   ExpectFrames(mix, {{0, 5000}, {11025, 2500}, {22000, 11}, {22049, 0}, {22050, 0}});
@@ -181,10 +217,10 @@ TEST_F(CompositeConverterTest, TheDescriptionEndsWhereItSays) {
 }
 
 TEST_F(CompositeConverterTest, MissingFilesAreSkippedWithoutHoldingBackLaterItems) {
-  const auto mix = Mix(
-      "[Main]\nDuration=8000\n[0]\nFileName=missing.wav\nTimeLine=1000\nDuration=3000\n"
-      "[1]\nFileName=dc.wav?2\nTimeLine=6000\nDuration=1000\n",
-      0, 44100 * 7);
+  const auto mix =
+      Mix("[Main]\nDuration=8000\n[0]\nFileName=missing.wav\nTimeLine=1000\nDuration=3000\n"
+          "[1]\nFileName=dc.wav?2\nTimeLine=6000\nDuration=1000\n",
+          0, 44100 * 7);
   ExpectFrames(mix, {{44100 * 3, 0}, {44100 * 6 + 22050, 10000}});
   // Tried while its start lay ahead, then given up.
   EXPECT_GE(fOpened["missing.wav"], 2);

@@ -44,8 +44,9 @@ TEST(CompositeParams, WrittenDescriptionReadsBackTheSame) {
             (std::vector<std::vector<TVolumeItem>>{{{8000, 1000}, {10000, 0}}}));
   EXPECT_EQ(back.Items[1].FileName, "LoadFromDisk:C:\\b.wav");
   EXPECT_EQ(back.Items[1].TimeLine, 8000);
-  EXPECT_EQ(PointsOf(back.Items[1].Volumes),
-            (std::vector<std::vector<TVolumeItem>>{{{0, 0}, {2000, 1000}}, {{0, 700}, {10000, 700}}}));
+  EXPECT_EQ(
+      PointsOf(back.Items[1].Volumes),
+      (std::vector<std::vector<TVolumeItem>>{{{0, 0}, {2000, 1000}}, {{0, 700}, {10000, 700}}}));
   ASSERT_TRUE(back.MainVolume.has_value());
   EXPECT_FALSE(back.MainVolume->AntiClick());
   EXPECT_EQ(PointsOf(*back.MainVolume),
@@ -77,8 +78,8 @@ TEST(CompositeParams, ConcatenatedDescriptionsFollowEachOther) {
 }
 
 TEST(CompositeParams, ATagInsideAValueDoesNotSplit) {
-  const std::string text = Tagged("[Main]\nDuration=100\n[0]\nFileName=x") +
-                           std::string(kCompositeMagic) + ".wav\n";
+  const std::string text =
+      Tagged("[Main]\nDuration=100\n[0]\nFileName=x") + std::string(kCompositeMagic) + ".wav\n";
   TCompositeParams params;
   ASSERT_TRUE(params.LoadDescription(text));
   ASSERT_EQ(params.Items.size(), 1u);
@@ -111,11 +112,12 @@ TEST(CompositeParams, ReadingStopsAtGapsAndBadCounts) {
        0, 0},
       {"[Main]\nDuration=9\n[0]\nFileName=a\nFadeCount=-1\n[Vol_0_0_0]\n0=0\n1=5\n", true, 1, 0, 0},
       // The largest count over no points reads nothing and costs nothing.
-      {"[Main]\nDuration=9\n[0]\nFileName=a\nFadeCount=1000000\n[1]\nFileName=b\nFadeCount=1000000\n",
+      {"[Main]\nDuration=9\n[0]\nFileName=a\nFadeCount=1000000\n[1]\nFileName=b\nFadeCount="
+       "1000000\n",
        true, 2, 0, 0},
       // A claimed count larger than the envelopes present reads those present.
-      {"[Main]\nDuration=9\n[0]\nFileName=a\nFadeCount=1000000\n[Vol_0_0_0]\n0=0\n1=5\n", true, 1, 1,
-       1},
+      {"[Main]\nDuration=9\n[0]\nFileName=a\nFadeCount=1000000\n[Vol_0_0_0]\n0=0\n1=5\n", true, 1,
+       1, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Ini);

@@ -8,8 +8,8 @@ namespace viv::test {
 namespace {
 
 TEST(MixBytes, WholeFramesRoundedDown) {
-  const std::pair<int64_t, int64_t> cases[] = {
-      {0, 0}, {1, 176}, {10, 1764}, {1000, 176400}, {3, 528}, {-1, -180}, {-10, -1764}};
+  const std::pair<int64_t, int64_t> cases[] = {{0, 0},   {1, 176},   {10, 1764},  {1000, 176400},
+                                               {3, 528}, {-1, -180}, {-10, -1764}};
   // 1 ms = 44.1 frames -> 44 frames; 3 ms = 132.3 -> 132; -1 ms = -44.1 -> -45 frames.
   for (auto [ms, bytes] : cases) EXPECT_EQ(MixBytes(ms), bytes) << ms;
 }

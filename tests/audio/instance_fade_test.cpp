@@ -88,7 +88,7 @@ TEST(InstanceFade, EndDelayCoversWhatIsQueued) {
     int64_t Queued, Extra;
     int32_t Rate, Delay;
   } cases[] = {
-      {264600, 0, 176400, 1520},   // 1.5 s queued
+      {264600, 0, 176400, 1520},    // 1.5 s queued
       {176400, 882, 176400, 1025},  // plus 5 ms of the current fill
       {0, 0, 176400, 2020},         // nothing queued
       {88, 0, 176400, 2020},        // rounds to 0 ms

@@ -26,9 +26,10 @@ TRef<TVivSource> SourceOf(const std::string& text) {
 }
 
 // A show of slides ending at the given times, with [Main] lines and more sections.
-std::string Show(const std::vector<int>& ends, const std::string& main, const std::string& more = {}) {
-  std::string text = "[Main]\n" + main + "\n" + more + "\n[Times]\nopt_slidescount=" +
-                     std::to_string(ends.size()) + "\n";
+std::string Show(const std::vector<int>& ends, const std::string& main,
+                 const std::string& more = {}) {
+  std::string text = "[Main]\n" + main + "\n" + more +
+                     "\n[Times]\nopt_slidescount=" + std::to_string(ends.size()) + "\n";
   for (size_t i = 0; i < ends.size(); ++i) {
     text += "opt_synchpos" + std::to_string(i + 1) + "=" + std::to_string(ends[i]) + "\n";
   }
@@ -77,45 +78,48 @@ TCompositeParams MainOf(const std::string& show) {
 }
 
 TEST(MusicDescription, CrossFadeOverlapsTheNextItem) {
-  const auto params = MainOf(Show({30000}, Music(Track(
-      Item("FileName=a.mp3\nDuration=10000") +
-      Item("FileName=b.mp3\nDuration=10000\nStartTime=300\nCrossMode=0\nCross=2000")))));
+  const auto params = MainOf(Show(
+      {30000},
+      Music(
+          Track(Item("FileName=a.mp3\nDuration=10000") +
+                Item("FileName=b.mp3\nDuration=10000\nStartTime=300\nCrossMode=0\nCross=2000")))));
   EXPECT_EQ(params.Duration, 18000);
   ExpectItems(params, {{"a.mp3", 0, 0, 10000, {{{8000, 1000}, {10000, 0}}}},
                        {"b.mp3", 8000, 300, 10000, {{{0, 0}, {2000, 1000}}}}});
 }
 
 TEST(MusicDescription, PauseLeavesSilenceBeforeTheItem) {
-  const auto params = MainOf(Show({30000}, Music(
-      Item("FileName=a.mp3\nDuration=10000") +
-      Item("FileName=b.mp3\nDuration=10000\nCrossMode=1\nPause=1500\nCross=700"))));
+  const auto params = MainOf(Show(
+      {30000}, Music(Item("FileName=a.mp3\nDuration=10000") +
+                     Item("FileName=b.mp3\nDuration=10000\nCrossMode=1\nPause=1500\nCross=700"))));
   EXPECT_EQ(params.Duration, 21500);
   ExpectItems(params, {{"a.mp3", 0, 0, 10000, {}}, {"b.mp3", 11500, 0, 10000, {}}});
 }
 
 TEST(MusicDescription, OtherCrossModesJoinItemsEndToEnd) {
-  const auto params = MainOf(Show({30000}, Music(
-      Item("FileName=a.mp3\nDuration=4000") +
-      Item("FileName=b.mp3\nDuration=3000\nCrossMode=2\nPause=1500\nCross=700"))));
+  const auto params = MainOf(Show(
+      {30000}, Music(Item("FileName=a.mp3\nDuration=4000") +
+                     Item("FileName=b.mp3\nDuration=3000\nCrossMode=2\nPause=1500\nCross=700"))));
   EXPECT_EQ(params.Duration, 7000);
   ExpectItems(params, {{"a.mp3", 0, 0, 4000, {}}, {"b.mp3", 4000, 0, 3000, {}}});
 }
 
 TEST(MusicDescription, FirstItemOfATrackFadesInWithoutMovingEarlier) {
-  const auto params = MainOf(Show({30000}, Music(
-      Item("FileName=a.mp3\nDuration=5000") +
-      Track(Item("FileName=b.mp3\nDuration=6000\nCross=3000")))));
+  const auto params =
+      MainOf(Show({30000}, Music(Item("FileName=a.mp3\nDuration=5000") +
+                                 Track(Item("FileName=b.mp3\nDuration=6000\nCross=3000")))));
   EXPECT_EQ(params.Duration, 6000);  // the longer of the two tracks
   ExpectItems(params, {{"a.mp3", 0, 0, 5000, {}}, {"b.mp3", 0, 0, 6000, {{{0, 0}, {3000, 1000}}}}});
 }
 
 TEST(MusicDescription, LinkedItemStartsWithItsSlideAndCutsTheOneBefore) {
-  const std::string slides =
-      "[Slide1]\n[Slide2]\n[Slide3]\nLinkedAudio={B}{NOTHERE}\n";
-  const auto params = MainOf(Show({3000, 7000, 20000}, Music(Track(
-      Item("FileName=a.mp3\nDuration=10000") +
-      Item("GUID={B}\nFileName=b.mp3\nDuration=5000\nFadeOut=1000") +
-      Item("GUID={C}\nFileName=c.mp3\nDuration=4000\nCross=2500"))), slides));
+  const std::string slides = "[Slide1]\n[Slide2]\n[Slide3]\nLinkedAudio={B}{NOTHERE}\n";
+  const auto params =
+      MainOf(Show({3000, 7000, 20000},
+                  Music(Track(Item("FileName=a.mp3\nDuration=10000") +
+                              Item("GUID={B}\nFileName=b.mp3\nDuration=5000\nFadeOut=1000") +
+                              Item("GUID={C}\nFileName=c.mp3\nDuration=4000\nCross=2500"))),
+                  slides));
   // b starts at slide 3 (7000) and gives a no fade-out; c follows b with its cross-fade.
   EXPECT_EQ(params.Duration, 13500);
   ExpectItems(params,
@@ -126,9 +130,11 @@ TEST(MusicDescription, LinkedItemStartsWithItsSlideAndCutsTheOneBefore) {
 
 TEST(MusicDescription, LinkedItemWithACrossStartsThatMuchEarlier) {
   const std::string slides = "[Slide2]\nLinkedAudio={B}\n";
-  const auto params = MainOf(Show({3000, 20000}, Music(
-      Item("FileName=a.mp3\nDuration=10000") +
-      Item("GUID={B}\nFileName=b.mp3\nDuration=5000\nCross=1000")), slides));
+  const auto params =
+      MainOf(Show({3000, 20000},
+                  Music(Item("FileName=a.mp3\nDuration=10000") +
+                        Item("GUID={B}\nFileName=b.mp3\nDuration=5000\nCross=1000")),
+                  slides));
   // Forced to 3000 - 1000; its own cross is then ignored.
   ExpectItems(params, {{"a.mp3", 0, 0, 2000, {}}, {"b.mp3", 2000, 0, 5000, {}}});
   EXPECT_EQ(params.Duration, 7000);
@@ -140,8 +146,7 @@ TEST(MusicDescription, FadesAndVolume) {
     TEnvelopes Envelopes;
   };
   const TCase cases[] = {
-      {"FadeIn=1000\nFadeOut=2000\nVolume=50",
-       {{{0, 0}, {1000, 500}, {8000, 500}, {10000, 0}}}},
+      {"FadeIn=1000\nFadeOut=2000\nVolume=50", {{{0, 0}, {1000, 500}, {8000, 500}, {10000, 0}}}},
       {"FadeIn=1000", {{{0, 0}, {1000, 1000}}}},
       {"Volume=150", {{{0, 1500}, {10000, 1500}}}},
       {"FadeIn=-5\nFadeOut=0", {}},
@@ -161,17 +166,18 @@ TEST(MusicDescription, FadesAndVolume) {
 }
 
 TEST(MusicDescription, SilentAndNamelessItemsKeepTheirPlaceOnly) {
-  const auto params = MainOf(Show({30000}, Music(
-      Item("FileName=a.mp3\nDuration=1000\nVolume=0") + Item("Duration=2000") +
-      Item("FileName=c.mp3\nDuration=-3000") + Item("FileName=d.mp3\nDuration=500"))));
+  const auto params =
+      MainOf(Show({30000}, Music(Item("FileName=a.mp3\nDuration=1000\nVolume=0") +
+                                 Item("Duration=2000") + Item("FileName=c.mp3\nDuration=-3000") +
+                                 Item("FileName=d.mp3\nDuration=500"))));
   ExpectItems(params, {{"c.mp3", 3000, 0, 0, {}}, {"d.mp3", 3000, 0, 500, {}}});
   EXPECT_EQ(params.Duration, 3500);
 }
 
 TEST(MusicDescription, MutedTracksAreSkippedWithTheirChildren) {
-  const auto params = MainOf(Show({30000}, Music(
-      "object M:TMusicTrack\nIsMute=1\n" + Item("FileName=x.mp3\nDuration=9000") + "end\n" +
-      Track(Item("FileName=a.mp3\nDuration=1000")))));
+  const auto params = MainOf(Show(
+      {30000}, Music("object M:TMusicTrack\nIsMute=1\n" + Item("FileName=x.mp3\nDuration=9000") +
+                     "end\n" + Track(Item("FileName=a.mp3\nDuration=1000")))));
   ExpectItems(params, {{"a.mp3", 0, 0, 1000, {}}});
 }
 
@@ -212,7 +218,8 @@ TEST(MusicReader, SlideStartsNeverDecreaseAndLinksMapToSlides) {
       "[Slide4]\nLinkedAudio={A}{E\n");
   TMusicOptionsReader reader(&project);
   EXPECT_EQ(reader.SlideStarts(), (std::vector<int32_t>{0, 5000, 5000, 9000}));
-  const std::unordered_map<std::string, int32_t> expected{{"{A}", 3}, {"{B}", 0}, {"{C}", 2}, {"{E", 3}};
+  const std::unordered_map<std::string, int32_t> expected{
+      {"{A}", 3}, {"{B}", 0}, {"{C}", 2}, {"{E", 3}};
   EXPECT_EQ(reader.LinkedItems(), expected);
 }
 
@@ -254,16 +261,28 @@ TEST(MusicSource, CommentsAreCutToTheirSlideUnlessFullyPlayed) {
 
 TEST(MusicSource, CommentWithPauseFadesAndSilentVolume) {
   const std::string slides =
-      CommentSlide(1, "FileName=talk.mp3\nStartTime=400\nDuration=2000\nPause=500\nFadeIn=300\n"
-                      "FadeOut=200\nVolume=0") +
+      CommentSlide(1,
+                   "FileName=talk.mp3\nStartTime=400\nDuration=2000\nPause=500\nFadeIn=300\n"
+                   "FadeOut=200\nVolume=0") +
       CommentSlide(2, "FileName=Error\nDuration=2000");
   auto music = MakeRef<TVivMusicSource>(SourceOf(Show({5000, 10000}, "", slides)));
   TCompositeParams comment;
   ASSERT_TRUE(comment.LoadDescription(music->SlideInfo(0).CommentDescription));
   EXPECT_EQ(comment.Duration, 2500);
-  // A comment at volume 0 stays, silent; its fade-out lies at L - FadeOut ... L.
-  ExpectItems(comment, {{"talk.mp3", 500, 400, 2500, {{{0, 0}, {300, 0}, {2300, 0}, {2500, 0}}}}});
+  // A comment at volume 0 stays, silent. After its pause it plays its own
+  // length and fades out at the end of that.
+  ExpectItems(comment, {{"talk.mp3", 500, 400, 2000, {{{0, 0}, {300, 0}, {1800, 0}, {2000, 0}}}}});
   EXPECT_EQ(music->SlideInfo(1).CommentDescription, "");  // "error" names no file
+}
+
+TEST(MusicSource, ACutCommentWithAPauseFadesOutBeforeTheSlideEnds) {
+  auto music = MakeRef<TVivMusicSource>(
+      SourceOf(Show({3000, 6000}, "",
+                    CommentSlide(1, "FileName=talk.mp3\nDuration=9000\nPause=1000\nFadeOut=500"))));
+  TCompositeParams comment;
+  ASSERT_TRUE(comment.LoadDescription(music->SlideInfo(0).CommentDescription));
+  EXPECT_EQ(comment.Duration, 3000);
+  ExpectItems(comment, {{"talk.mp3", 1000, 0, 2000, {{{1500, 1000}, {2000, 0}}}}});
 }
 
 TEST(MusicSource, VideoSoundsJoinTheComment) {
@@ -326,8 +345,8 @@ end
   TCompositeParams comment;
   ASSERT_TRUE(comment.LoadDescription(music->SlideInfo(0).CommentDescription));
   // Slide 1 lasts 5000 and hands over in 1000: a video from 500 may sound 5500.
-  ExpectItems(comment, {{"LoadFromDisk:clip.mp4", 500, 1001, 5500, {}},
-                        {"long.mp4", 100, 0, 9000, {}}});
+  ExpectItems(comment,
+              {{"LoadFromDisk:clip.mp4", 500, 1001, 5500, {}}, {"long.mp4", 100, 0, 9000, {}}});
   EXPECT_EQ(comment.Duration, 9100);
   EXPECT_EQ(music->SlideInfo(0).CommentDuration, 9100);
   // The clip began on slide 1; slide 2's muted video gives nothing.

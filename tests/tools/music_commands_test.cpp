@@ -100,7 +100,7 @@ TEST_F(MusicCommandsTest, MusicPrintsTheDescriptions) {
     "slides": [
       {"index": 0, "number": 1, "comment": null, "comment_duration": 0},
       {"index": 1, "number": 0, "comment": {"duration": 1500, "items": [{"file": "sound\\tone.wav",
-        "timeline": 500, "begin": 0, "duration": 1500, "envelopes": [[[0, 500], [1500, 500]]]}],
+        "timeline": 500, "begin": 0, "duration": 1000, "envelopes": [[[0, 500], [1000, 500]]]}],
         "main_volume": []}, "comment_duration": 1500}
     ]})");
   EXPECT_EQ(json::parse(run.Out), expected);
@@ -119,8 +119,8 @@ TEST_F(MusicCommandsTest, MixRendersTheMusicWithItsFade) {
 }
 
 TEST_F(MusicCommandsTest, MixRendersARangeOfASlideComment) {
-  test::TRun run =
-      Run({"mix", P("show.vxshow"), P("comment.wav"), "--slide", "2", "--from", "250", "--to", "1000"});
+  test::TRun run = Run(
+      {"mix", P("show.vxshow"), P("comment.wav"), "--slide", "2", "--from", "250", "--to", "1000"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const auto left = Left("comment.wav");
   ASSERT_EQ(left.size(), 33075u);  // 750 ms

@@ -122,7 +122,8 @@ bool TWavConverter::Read(size_t bytes) {
   while (fOutput.Filled() < bytes) {
     if (FillInput()) {
       if (!Decode(fInput)) {
-        fOutput.AppendFill(0, bytes - fOutput.Filled());
+        // What the failed decode delivered may already reach past bytes.
+        if (fOutput.Filled() < bytes) fOutput.AppendFill(0, bytes - fOutput.Filled());
         return false;
       }
     } else {

@@ -127,19 +127,7 @@ bool TMediaFile::OpenContainer(std::string_view extension, int streamNumber) {
                              : 2;
   fFormat = MakePcmFormat(outChannels, rate, kBits);
 
-  AVChannelLayout outLayout;
-  av_channel_layout_default(&outLayout, outChannels);
-  AVChannelLayout inLayout;
-  if (fCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_default(&inLayout, channels);
-  } else {
-    av_channel_layout_copy(&inLayout, &fCodec->ch_layout);
-  }
-  int made = swr_alloc_set_opts2(&fSwr, &outLayout, AV_SAMPLE_FMT_S16, fCodec->sample_rate,
-                                 &inLayout, fCodec->sample_fmt, fCodec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&inLayout);
-  av_channel_layout_uninit(&outLayout);
-  if (made < 0 || swr_init(fSwr) < 0) return false;
+  if (!SetUpConversion(fCodec->ch_layout, fCodec->sample_fmt)) return false;
 
   fPacket = av_packet_alloc();
   fFrame = av_frame_alloc();
@@ -171,9 +159,37 @@ void TMediaFile::Cleanup() {
   }
 }
 
+bool TMediaFile::SetUpConversion(const AVChannelLayout& layout, int sampleFormat) {
+  swr_free(&fSwr);
+  AVChannelLayout outLayout;
+  av_channel_layout_default(&outLayout, fFormat.Channels);
+  AVChannelLayout inLayout;
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    av_channel_layout_default(&inLayout, layout.nb_channels);
+  } else if (av_channel_layout_copy(&inLayout, &layout) < 0) {
+    return false;
+  }
+  int made = swr_alloc_set_opts2(&fSwr, &outLayout, AV_SAMPLE_FMT_S16, fCodec->sample_rate,
+                                 &inLayout, static_cast<AVSampleFormat>(sampleFormat),
+                                 fCodec->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&inLayout);
+  av_channel_layout_uninit(&outLayout);
+  if (made < 0 || swr_init(fSwr) < 0) return false;
+  fInChannels = layout.nb_channels;
+  fInSampleFormat = sampleFormat;
+  return true;
+}
+
 bool TMediaFile::Convert(std::vector<uint8_t>& out) {
   int frames = fFrame->nb_samples;
   if (frames <= 0) return true;
+  // Damaged streams change their layout on the way; the rate must stay.
+  if (fFrame->sample_rate != fCodec->sample_rate || fFrame->ch_layout.nb_channels <= 0) {
+    return false;
+  }
+  if (fFrame->ch_layout.nb_channels != fInChannels || fFrame->format != fInSampleFormat) {
+    if (!SetUpConversion(fFrame->ch_layout, fFrame->format)) return false;
+  }
   int64_t skip = 0;
   int64_t pts = fFrame->best_effort_timestamp;
   if (fFindFirst) {

@@ -18,6 +18,7 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
+struct AVChannelLayout;
 
 namespace viv {
 
@@ -58,6 +59,8 @@ class TMediaFile : public TRefObject {
  private:
   bool OpenContainer(std::string_view extension, int streamNumber);
   bool Convert(std::vector<uint8_t>& out);
+  // Converts frames of this layout and sample format into ours.
+  bool SetUpConversion(const AVChannelLayout& layout, int sampleFormat);
   bool DecodeLocked(std::vector<uint8_t>& out);
   bool SeekLocked(double ms);
 
@@ -78,6 +81,8 @@ class TMediaFile : public TRefObject {
   int64_t fFirstSample = 0;  // where decoding from the start begins, in samples
   bool fFindFirst = false;
   bool fInputEnded = false;
+  int fInChannels = 0;
+  int fInSampleFormat = -1;
 };
 
 // A decoder of MS ADPCM blocks (libavcodec's adpcm_ms).

@@ -28,8 +28,12 @@ int32_t SaturateAdd(int32_t a, int64_t b) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// Rounds half to even like nearbyint in the default mode, without a library
+// call: adding 1.5 * 2^52 leaves no fraction bits. Beyond +-1e15 everything clips anyway.
 int64_t Scaled(double gain, int32_t value) {
-  return static_cast<int64_t>(std::nearbyint(std::clamp(gain * value, -4.0e18, 4.0e18)));
+  constexpr double kRoundingShift = 6755399441055744.0;
+  const double x = std::clamp(gain * value, -1.0e15, 1.0e15);
+  return static_cast<int64_t>((x + kRoundingShift) - kRoundingShift);
 }
 
 int16_t Clip16(int32_t value) {
@@ -113,8 +117,8 @@ bool TCompositeConverter::Open(const TMediaInfo&) {
   fParams.Items.clear();
   fWaiting.clear();
   for (TCompositeItem& item : params.Items) {
-    auto& added = fParams.Items.emplace_back(
-        std::make_unique<TCompositeItem2>(std::move(item), &fLoader));
+    auto& added =
+        fParams.Items.emplace_back(std::make_unique<TCompositeItem2>(std::move(item), &fLoader));
     added->Volumes.Prepare(
         std::min<int64_t>(added->Duration, int64_t{fParams.Duration} - added->TimeLine));
     fWaiting.push_back(added.get());
@@ -136,10 +140,9 @@ bool TCompositeConverter::Open(const TMediaInfo&) {
 }
 
 void TCompositeConverter::SortWaiting() {
-  std::stable_sort(fWaiting.begin(), fWaiting.end(),
-                   [](const TCompositeItem2* a, const TCompositeItem2* b) {
-                     return a->TimeLine < b->TimeLine;
-                   });
+  std::stable_sort(
+      fWaiting.begin(), fWaiting.end(),
+      [](const TCompositeItem2* a, const TCompositeItem2* b) { return a->TimeLine < b->TimeLine; });
 }
 
 void TCompositeConverter::ConverterSeek(double ms) {
@@ -153,7 +156,7 @@ void TCompositeConverter::ConverterSeek(double ms) {
   fPosition = MixBytes(t);
   SetCurrentTime(static_cast<double>(t));
 
-  TItemList stillWaiting;
+  size_t kept = 0;  // items that stay waiting move to the front
   size_t i = 0;
   for (; i < fWaiting.size(); ++i) {
     TCompositeItem2& item = *fWaiting[i];
@@ -167,7 +170,7 @@ void TCompositeConverter::ConverterSeek(double ms) {
     const int64_t into = t - item.TimeLine;
     item.Volumes.SetPosition(MixBytes(into));
     if (!item.OpenItem()) {
-      stillWaiting.push_back(&item);
+      fWaiting[kept++] = &item;
       continue;
     }
     if (into > 0) {
@@ -178,9 +181,9 @@ void TCompositeConverter::ConverterSeek(double ms) {
       fPreopened.push_back(&item);
     }
   }
-  stillWaiting.insert(stillWaiting.end(), fWaiting.begin() + static_cast<ptrdiff_t>(i),
-                      fWaiting.end());
-  fWaiting = std::move(stillWaiting);
+  // Nothing moves when no item was due, so a long wait costs nothing per block.
+  fWaiting.erase(fWaiting.begin() + static_cast<ptrdiff_t>(kept),
+                 fWaiting.begin() + static_cast<ptrdiff_t>(i));
   if (fParams.MainVolume) fParams.MainVolume->SetPosition(fPosition);
 }
 
@@ -209,23 +212,24 @@ void TCompositeConverter::MixItem(TCompositeItem2& item, bool& finished) {
   for (size_t f = 0; f < frames; ++f) {
     const int64_t framePosition =
         fPosition + static_cast<int64_t>((firstFrame + f) * kMixFrameBytes) - start;
+    TGainState state;
     if (f == 0) {
       volumes.SetPosition(framePosition);
+      state = volumes.State();
     } else {
-      volumes.StepTo(framePosition);
+      state = volumes.StepState(framePosition);
     }
-    if (volumes.Ended()) {
+    if (state.Ended) {
       finished = true;
       break;
     }
-    const bool unity = volumes.AllUnity();
-    double gain = unity ? 1 : volumes.Gain();
-    if (gain > kGainRunaway) {
+    if (state.Gain > kGainRunaway) {
       volumes.SetPosition(framePosition);
-      gain = volumes.AllUnity() ? 1 : volumes.Gain();
+      state = volumes.State();
     }
-    if (!unity && gain <= kItemSilence) continue;
-    const bool scale = !unity && (gain >= kUnityHigh || gain < kUnityLow);
+    const double gain = state.Gain;
+    if (!state.AllUnity && gain <= kItemSilence) continue;
+    const bool scale = !state.AllUnity && (gain >= kUnityHigh || gain < kUnityLow);
     int16_t samples[2];
     std::memcpy(samples, bytes + f * kMixFrameBytes, sizeof samples);
     int32_t* acc = &fAccumulator[(firstFrame + f) * 2];
@@ -241,20 +245,23 @@ void TCompositeConverter::ApplyMainVolume(size_t frames) {
   TVolumeParamsList& main = *fParams.MainVolume;
   for (size_t f = 0; f < frames; ++f) {
     const int64_t position = fPosition + static_cast<int64_t>(f * kMixFrameBytes);
+    TGainState state;
     if (f == 0) {
       main.SetPosition(position);
+      state = main.State();
     } else {
-      main.StepTo(position);
+      state = main.StepState(position);
     }
-    if (main.AllUnity()) continue;
-    const double d = main.Gain();
+    if (state.AllUnity) continue;
+    const double d = state.Gain;
     int32_t* acc = &fAccumulator[f * 2];
     for (int c = 0; c < 2; ++c) {
       if (d < kMainSilence) {
         acc[c] = 0;
       } else if (d >= kUnityHigh || d < kUnityLow) {
-        acc[c] = static_cast<int32_t>(std::clamp<int64_t>(Scaled(d, acc[c]), std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
+        acc[c] = static_cast<int32_t>(std::clamp<int64_t>(Scaled(d, acc[c]),
+                                                          std::numeric_limits<int32_t>::min(),
+                                                          std::numeric_limits<int32_t>::max()));
       }
     }
   }
@@ -264,7 +271,7 @@ void TCompositeConverter::OpenDueItems() {
   // In start order: items that could not be opened before their start are
   // never heard, but do not hold back the items after them.
   const int64_t horizon = fPosition + MixBytes(kPreopenMs);
-  TItemList stillWaiting;
+  size_t kept = 0;  // items that stay waiting move to the front
   size_t i = 0;
   for (; i < fWaiting.size(); ++i) {
     TCompositeItem2& item = *fWaiting[i];
@@ -275,15 +282,15 @@ void TCompositeConverter::OpenDueItems() {
       continue;
     }
     if (!item.OpenItem()) {
-      stillWaiting.push_back(&item);
+      fWaiting[kept++] = &item;
       continue;
     }
     item.Converter->ConverterSeek(item.BeginTime);
     fPreopened.push_back(&item);
   }
-  stillWaiting.insert(stillWaiting.end(), fWaiting.begin() + static_cast<ptrdiff_t>(i),
-                      fWaiting.end());
-  fWaiting = std::move(stillWaiting);
+  // Nothing moves when no item was due, so a long wait costs nothing per block.
+  fWaiting.erase(fWaiting.begin() + static_cast<ptrdiff_t>(kept),
+                 fWaiting.begin() + static_cast<ptrdiff_t>(i));
 }
 
 bool TCompositeConverter::ReadBlock() {
@@ -315,9 +322,8 @@ bool TCompositeConverter::ReadBlock() {
   }
 
   // The block ends with the description: its last part is cut, not dropped.
-  const size_t deliver =
-      static_cast<size_t>(std::min<int64_t>(kBlockBytes, fEnd - fPosition)) / kMixFrameBytes *
-      kMixFrameBytes;
+  const size_t deliver = static_cast<size_t>(std::min<int64_t>(kBlockBytes, fEnd - fPosition)) /
+                         kMixFrameBytes * kMixFrameBytes;
   if (fParams.MainVolume && fParams.MainVolume->Count() > 0) {
     ApplyMainVolume(kBlockBytes / kMixFrameBytes);
   }

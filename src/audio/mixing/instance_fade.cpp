@@ -15,7 +15,8 @@ constexpr int32_t kEndMarginMs = 20;
 }  // namespace
 
 int32_t InstanceEndDelayMs(int64_t queuedBytes, int64_t extraBytes, int32_t bytesPerSecond) {
-  const double seconds = static_cast<double>(queuedBytes + extraBytes) / std::max(bytesPerSecond, 1);
+  const double seconds =
+      static_cast<double>(queuedBytes + extraBytes) / std::max(bytesPerSecond, 1);
   int64_t delay = static_cast<int64_t>(std::nearbyint(std::clamp(seconds * 1000, -1e9, 1e9)));
   if (delay <= 0) delay += kEmptyQueueDelayMs;
   return static_cast<int32_t>(delay + kEndMarginMs);
@@ -56,7 +57,8 @@ void TInstanceFade::ScaleFrame(uint8_t* frame) const {
   } else {
     for (int32_t c = 0; c < fChannels; ++c) {
       const int32_t distance = frame[c] - kSilence8;
-      frame[c] = static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(fGain * static_cast<float>(distance))) + kSilence8);
+      frame[c] = static_cast<uint8_t>(
+          static_cast<int32_t>(std::nearbyint(fGain * static_cast<float>(distance))) + kSilence8);
     }
   }
 }

@@ -10,8 +10,6 @@ namespace viv {
 namespace {
 
 constexpr int32_t kUnityVolume = 1000;
-constexpr double kUnityLow = 0.99;
-constexpr double kUnityHigh = 1.01;
 // Gain change per frame = volume change / 1000 per (bytes / 4) frames.
 constexpr double kSlopeScale = 1000.0 / kMixFrameBytes;
 
@@ -28,9 +26,10 @@ void TVolumeParams::Prepare(int64_t lengthMs) {
   points.push_back({ClampToInt32(lengthMs), lastVolume});
   std::stable_sort(points.begin(), points.end(),
                    [](const TVolumeItem& a, const TVolumeItem& b) { return a.Time < b.Time; });
-  points.erase(std::unique(points.begin(), points.end(),
-                           [](const TVolumeItem& a, const TVolumeItem& b) { return a.Time == b.Time; }),
-               points.end());
+  points.erase(
+      std::unique(points.begin(), points.end(),
+                  [](const TVolumeItem& a, const TVolumeItem& b) { return a.Time == b.Time; }),
+      points.end());
 
   fSegments.clear();
   fSegments.reserve(points.size());
@@ -57,16 +56,6 @@ void TVolumeParams::Prepare(int64_t lengthMs) {
   SetPosition(0);
 }
 
-void TVolumeParams::SetGain(double gain) {
-  fGain = gain;
-  fUnity = gain > kUnityLow && gain < kUnityHigh;
-}
-
-size_t TVolumeParams::SegmentAfter(int64_t position, size_t from) const {
-  while (from < fSegments.size() && fSegments[from].Position <= position) ++from;
-  return from;
-}
-
 void TVolumeParams::SetPosition(int64_t position) {
   auto it = std::upper_bound(fSegments.begin(), fSegments.end(), position,
                              [](int64_t p, const TVolumeItem2& s) { return p < s.Position; });
@@ -80,22 +69,17 @@ void TVolumeParams::SetPosition(int64_t position) {
   SetGain(it->EndGain - static_cast<double>(it->Position - position) * it->Slope / kMixFrameBytes);
 }
 
-void TVolumeParams::StepTo(int64_t position) {
-  if (fEnded) return;
-  const size_t segment = SegmentAfter(position, fSegment);
+void TVolumeParams::StepIntoNextSegment(int64_t position) {
+  size_t segment = fSegment;
+  while (segment < fSegments.size() && fSegments[segment].Position <= position) ++segment;
+  fSegment = segment;
   if (segment == fSegments.size()) {
-    fSegment = segment;
     fEnded = true;
     SetGain(0);
     return;
   }
-  if (segment != fSegment) {
-    // Entering a new line: start it exactly, so that long envelopes do not drift.
-    fSegment = segment;
-    SetPosition(position);
-    return;
-  }
-  SetGain(fGain + fSegments[segment].Slope);
+  // Entering a new line: start it exactly, so that long envelopes do not drift.
+  SetPosition(position);
 }
 
 void TVolumeParamsList::Prepare(int64_t lengthMs) {

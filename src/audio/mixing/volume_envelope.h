@@ -45,15 +45,26 @@ class TVolumeParams {
   // holds it; 0 (and ended) at or after the last point.
   void SetPosition(int64_t position);
   // The gain at position, one frame after the previous set or step.
-  void StepTo(int64_t position);
+  void StepTo(int64_t position) {
+    if (fEnded) return;
+    // Within the current line (nearly always): one addition.
+    if (fSegment < fSegments.size() && position < fSegments[fSegment].Position) {
+      SetGain(fGain + fSegments[fSegment].Slope);
+      return;
+    }
+    StepIntoNextSegment(position);
+  }
 
   double Gain() const { return fGain; }
   bool Unity() const { return fUnity; }
   bool Ended() const { return fEnded; }
 
  private:
-  void SetGain(double gain);
-  size_t SegmentAfter(int64_t position, size_t from) const;
+  void SetGain(double gain) {
+    fGain = gain;
+    fUnity = gain > 0.99 && gain < 1.01;
+  }
+  void StepIntoNextSegment(int64_t position);
 
   std::vector<TVolumeItem> fPoints;
   std::vector<TVolumeItem2> fSegments;
@@ -62,6 +73,13 @@ class TVolumeParams {
   bool fUnity = true;
   bool fEnded = false;
   size_t fSegment = 0;
+};
+
+// What a list of envelopes gives at one frame.
+struct TGainState {
+  double Gain = 1;  // product of the gains off unity
+  bool AllUnity = true;
+  bool Ended = false;  // every envelope has ended (and there is one)
 };
 
 // The envelopes of one item (multiplied together) or of the main mix.
@@ -83,6 +101,24 @@ class TVolumeParamsList {
   void Prepare(int64_t lengthMs);
   void SetPosition(int64_t position);
   void StepTo(int64_t position);
+  // Steps every envelope and combines them in one pass.
+  TGainState StepState(int64_t position) {
+    for (TVolumeParams& envelope : fEnvelopes) envelope.StepTo(position);
+    return State();
+  }
+  TGainState State() const {
+    TGainState state;
+    bool ended = !fEnvelopes.empty();
+    for (const TVolumeParams& envelope : fEnvelopes) {
+      ended = ended && envelope.Ended();
+      if (!envelope.Unity()) {
+        state.AllUnity = false;
+        state.Gain *= envelope.Gain();
+      }
+    }
+    state.Ended = ended;
+    return state;
+  }
   // The product of the gains that are not at unity; 1 when all are.
   double Gain() const;
   bool AllUnity() const;

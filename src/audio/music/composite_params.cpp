@@ -129,8 +129,8 @@ std::vector<std::string_view> SplitParts(std::string_view text) {
 
 bool IsCompositeDescription(std::string_view text) { return text.starts_with(kCompositeMagic); }
 
-TCompositeItem& TCompositeParams::AddItem(std::string fileName, int32_t timeLine,
-                                          int32_t beginTime, int32_t duration) {
+TCompositeItem& TCompositeParams::AddItem(std::string fileName, int32_t timeLine, int32_t beginTime,
+                                          int32_t duration) {
   TCompositeItem& item = Items.emplace_back();
   item.FileName = std::move(fileName);
   item.TimeLine = timeLine;

@@ -102,9 +102,11 @@ std::vector<TVolumeItem> ParseVolumeParams(std::string_view text, int64_t startT
     const std::string_view positionText = entry.substr(0, colon);
     const std::string_view gainText = entry.substr(colon + 1);
     const std::optional<int32_t> position = ParseInt32(positionText);
-    if (!position) throw EConvertError("\"" + std::string(positionText) + "\" is not a valid integer value");
+    if (!position)
+      throw EConvertError("\"" + std::string(positionText) + "\" is not a valid integer value");
     const std::optional<int32_t> gain = ParseInt32(gainText);
-    if (!gain) throw EConvertError("\"" + std::string(gainText) + "\" is not a valid integer value");
+    if (!gain)
+      throw EConvertError("\"" + std::string(gainText) + "\" is not a valid integer value");
 
     int64_t t = RoundToInt64(*position / kEnvelopeRate * 1000.0);
     if (previousTime && t <= *previousTime) t = *previousTime + 1;
@@ -303,13 +305,16 @@ void TMusicOptionsReader::ReadComment(const TIniObject* comment,
     length = int64_t{NonNegative(ReadNumber(*comment, "Duration"))} + pause;
     if (CommentLimit > 0 && CommentLimit < length) length = CommentLimit;
     VIV_ASSERT(length >= 0, "Incorrect music time");
+    // The comment itself starts after the pause, so it plays what is left
+    // of the length and fades out before the description ends.
+    const int64_t played = std::max<int64_t>(length - pause, 0);
     const int32_t startTime = ReadNumber(*comment, "StartTime");
-    TCompositeItem& item = fComment.AddItem(fileName, pause, startTime, Saturate(length));
+    TCompositeItem& item = fComment.AddItem(fileName, pause, startTime, Saturate(played));
     if (auto fade = FadeEnvelope(ReadNumber(*comment, "FadeIn"), ReadNumber(*comment, "FadeOut"),
-                                 int64_t{ReadNumber(*comment, "Volume", 100)} * 10, length)) {
+                                 int64_t{ReadNumber(*comment, "Volume", 100)} * 10, played)) {
       item.Volumes.Envelopes().push_back(std::move(*fade));
     }
-    AddVolumeParams(*comment, startTime, length, item.Volumes);
+    AddVolumeParams(*comment, startTime, played, item.Volumes);
   }
   int64_t duration = length;
   for (const TExtraMusicItem& video : videoSounds) {
@@ -317,8 +322,7 @@ void TMusicOptionsReader::ReadComment(const TIniObject* comment,
         fComment.AddItem(video.FileName, video.TimeLine, video.BeginTime, video.Duration);
     if (video.Volume != 1.0f) {
       const int32_t w = Saturate(RoundToInt64(video.Volume * 1000.0));
-      item.Volumes.Envelopes().emplace_back(
-          std::vector<TVolumeItem>{{0, w}, {video.Duration, w}});
+      item.Volumes.Envelopes().emplace_back(std::vector<TVolumeItem>{{0, w}, {video.Duration, w}});
     }
     duration = std::max(duration, int64_t{video.TimeLine} + video.Duration);
   }

@@ -108,8 +108,8 @@ std::vector<TExtraMusicItem> TVideoSoundCollector::Collect(int32_t index) const 
       sound.FileName = SoundFile(video);
       sound.TimeLine = RoundMs(start);
       sound.BeginTime = RoundMs(video.ReadReal("StartVideoTime", 0));
-      sound.Duration =
-          RoundMs(std::min(video.ReadReal("Duration", kDefaultVideoDuration), SlideRoom(index) - start));
+      sound.Duration = RoundMs(
+          std::min(video.ReadReal("Duration", kDefaultVideoDuration), SlideRoom(index) - start));
     }
     if (sound.FileName.empty() || EndsWithText(sound.FileName, kGifExtension)) return;
     sounds.push_back(std::move(sound));

@@ -72,7 +72,8 @@ void TVivMusicSource::ReadSlides() {
   const TSlideTimeline& timeline = fSource->Timeline();
   const int32_t count = timeline.SlideCount();
   std::vector<const TIniObject*> musics(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) musics[static_cast<size_t>(i)] = FindMusic(fSource->SlideSection(i));
+  for (int32_t i = 0; i < count; ++i)
+    musics[static_cast<size_t>(i)] = FindMusic(fSource->SlideSection(i));
 
   // Where a comment may run to when comments are not cut: the end of the slide
   // before the next one with a comment of its own, or of the last slide.
@@ -80,7 +81,8 @@ void TVivMusicSource::ReadSlides() {
   double end = count > 0 ? timeline.Record(count - 1).EndTime : 0;
   for (int32_t i = count; i-- > 0;) {
     runEnd[static_cast<size_t>(i)] = end;
-    if (HasNamedComment(musics[static_cast<size_t>(i)]) && i > 0) end = timeline.Record(i - 1).EndTime;
+    if (HasNamedComment(musics[static_cast<size_t>(i)]) && i > 0)
+      end = timeline.Record(i - 1).EndTime;
   }
 
   const TVideoSoundCollector videos(*fSource);

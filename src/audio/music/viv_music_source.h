@@ -26,7 +26,8 @@ class TVivMusicSource : public TRefObject {
   // Reads the whole show once; the result does not change afterwards.
   explicit TVivMusicSource(TRef<TVivSource> source);
 
-  static constexpr double kCoverSlack = 200;  // ms of music short of the show still count as covering it
+  static constexpr double kCoverSlack =
+      200;  // ms of music short of the show still count as covering it
 
   const TVivSource& Source() const { return *fSource; }
   bool MusicEnabled() const { return fMusicEnabled; }

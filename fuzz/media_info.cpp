@@ -1,0 +1,36 @@
+// Any bytes as a sound file: the first byte picks the name's extension, the
+// rest is the file. Reading its media info and decoding a little of it, after
+// a seek, never crashes and never allocates what the file claims.
+#include <cstdint>
+#include <string>
+
+#include "audio/decoders/converter_factory.h"
+#include "audio/decoders/media_info_extractor.h"
+#include "base/exceptions.h"
+#include "base/stream.h"
+
+namespace {
+const char* const kNames[] = {"a.wav", "a.mp3", "a.ogg", "a.wma", "a.mp2", "a.avi?1"};
+constexpr size_t kRead = 4410 * 4;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const char* name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+  auto stream = viv::MakeRef<viv::TMemoryStream>(
+      std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  try {
+    viv::TMediaInfo info = viv::TMediaInfoExtractor::Extract(*stream, name);
+    if (info.Kind == viv::TMediaKind::Unknown) return 0;
+    viv::TRef<viv::TWavConverter> converter = viv::OpenConverter(stream, info);
+    if (!converter) return 0;
+    converter->SetOutputFormat(viv::MixingFormat());
+    converter->Read(kRead);
+    converter->Output().Clear();
+    converter->ConverterSeek(info.Length / 2.0);
+    converter->Read(kRead);
+  } catch (const viv::TCommonException&) {
+    // Stream errors and assertions are the player's own reports; crashes are not.
+  }
+  return 0;
+}
