@@ -36,6 +36,17 @@ TEST(BadMpegTest, OnlyFalseSyncWordsAreUnknown) {
   EXPECT_EQ(TMediaInfoExtractor::Extract(*stream, "false.mp3").Kind, TMediaKind::Unknown);
 }
 
+TEST(BadMpegTest, Id3TagLargerThanTheFileLeavesNoFrames) {
+  // A synch-safe size of 2^28 - 1 bytes in front of real frames.
+  std::string bytes = std::string("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10);
+  for (int i = 0; i < 5; ++i) bytes += Frame();
+  auto stream = MakeRef<TMemoryStream>(bytes);
+  EXPECT_EQ(TMediaInfoExtractor::Extract(*stream, "x.mp3").Kind, TMediaKind::Unknown);
+  // Without the tag the frames are found.
+  auto plain = MakeRef<TMemoryStream>(bytes.substr(10));
+  EXPECT_EQ(TMediaInfoExtractor::Extract(*plain, "x.mp3").Kind, TMediaKind::Mpeg);
+}
+
 TEST(BadMpegTest, XingTablePastTheFrameIsIgnored) {
   // Frame count, byte count and a 100-byte table claimed; the table would end
   // at 21 + 4 + 4 + 4 + 4 + 100 = 137, past the 104-byte frame.
@@ -58,8 +69,8 @@ TEST(BadMpegTest, XingTablePastTheFrameIsIgnored) {
 }
 
 TEST(BadMpegTest, HugeFrameCountKeepsTheLengthInRange) {
-  std::string xing = std::string(kXingAt - kHeader.size(), '\0') + "Xing" + Be32(1) +
-                     Be32(0xFFFFFFFFu);
+  std::string xing =
+      std::string(kXingAt - kHeader.size(), '\0') + "Xing" + Be32(1) + Be32(0xFFFFFFFFu);
   std::string bytes = Frame(xing);
   for (int i = 0; i < 5; ++i) bytes += Frame();
   auto stream = MakeRef<TMemoryStream>(bytes);

@@ -102,6 +102,17 @@ TEST(WavConverterTest, FloatFileComesOutInTheMixingFormat) {
   EXPECT_EQ(Taken(*c, 12), Samples16({0, 0, 16384, 16384, -8192, -8192}));
 }
 
+TEST(WavConverterTest, TwentyFourBitFileComesOutInTheMixingFormat) {
+  // Samples 0x123456, -2 (0xFFFFFE) and 0: their upper two bytes, one frame
+  // late (the resampler's interpolation lags by a frame).
+  auto c = OpenWave(test::WaveFile(MakePcmFormat(1, 44100, 24),
+                                   std::string("\x56\x34\x12\xFE\xFF\xFF\0\0\0", 9)));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->OutputFormat(), MixingFormat());
+  ASSERT_TRUE(c->Read(12));
+  EXPECT_EQ(Taken(*c, 12), Samples16({0, 0, 0x1234, 0x1234, -1, -1}));
+}
+
 TEST(WavConverterTest, RequestedOutputFormatResamples) {
   auto c = OpenWave(test::WaveFile(MakePcmFormat(1, 22050, 16), Samples16({100, 200, 300})));
   ASSERT_TRUE(c);
