@@ -1,7 +1,8 @@
 // The sound output on SDL's disk driver (real-time paced, written to a file):
 // how far the music clock drifts from the frames the device played over a
-// minute, and the processor time that streaming one ring costs per second of
-// sound (refills and the device callback together).
+// minute, the processor time that streaming rings costs per second of sound
+// (refills and the device callback together), and the processor share of a
+// paused music player.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,6 +12,10 @@
 #include <thread>
 
 #include "audio/output/sdl_wave_out.h"
+#include "audio/player/viv_music_player.h"
+#include "container/file_accessor.h"
+#include "project/ini_tree.h"
+#include "show/viv_source.h"
 
 namespace {
 
@@ -92,5 +97,26 @@ void BM_StreamingCost(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StreamingCost)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A paused player of a show without sound files: its 5 ms loop, the loader's
+// 10 ms loop, the clock's sync steps and the device callback.
+void BM_PausedPlayerCpu(benchmark::State& state) {
+  UseDiskDriver();
+  for (auto _ : state) {
+    auto project = MakeRef<TIniFile>();
+    project->LoadFromText("[Main]\nopt_syncmode=1\n[Times]\nopt_slidescount=1\nopt_synchpos1=60000\n");
+    auto source = MakeRef<TVivSource>(NewDiskAccessor("/tmp"), std::move(project));
+    auto player = MakeRef<TVivMusicPlayer>(source);
+    player->StartThreads();
+    player->SetTime(TVivMusicPlayer::kNoLimit, 0);
+    std::this_thread::sleep_for(500ms);
+    double cpu = ProcessCpuMs();
+    auto began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(10s);
+    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    state.counters["cpu_percent_of_a_core"] = (ProcessCpuMs() - cpu) / wall * 100;
+  }
+}
+BENCHMARK(BM_PausedPlayerCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -32,6 +32,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddFrameCommands(app, state);
   viv::tool::AddDecodeCommands(app, state);
   viv::tool::AddMusicCommands(app, state);
+  viv::tool::AddPlayCommand(app, state);
   viv::tool::AddPictureCommands(app, state);
   viv::tool::AddTextCommands(app, state);
   try {

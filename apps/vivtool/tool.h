@@ -52,6 +52,7 @@ void AddModelCommands(CLI::App& app, TToolState& state);
 void AddFrameCommands(CLI::App& app, TToolState& state);
 void AddDecodeCommands(CLI::App& app, TToolState& state);
 void AddMusicCommands(CLI::App& app, TToolState& state);
+void AddPlayCommand(CLI::App& app, TToolState& state);
 void AddPictureCommands(CLI::App& app, TToolState& state);
 void AddTextCommands(CLI::App& app, TToolState& state);
 

@@ -225,6 +225,38 @@ TEST_F(MusicPlayerTest, CommentStopsJustBeforeItsEnd) {
   EXPECT_GE(heard, 22050);
 }
 
+// A comment of 8000 ms on a slide from 10000, after a move to 12500: its sound is
+// asked for from 2500 ms in, to sound from 12500 on.
+TEST_F(MusicPlayerTest, ACommentAfterAMoveStartsInsideIt) {
+  test::TLogCapture log;
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto project = MakeRef<TIniFile>();
+  project->LoadFromText(
+      "[Main]\nopt_fullyplaysound=0\n[Times]\nopt_slidescount=2\nopt_synchpos1=10000\n"
+      "opt_synchpos2=20000\n[Slide2]\nobject Music:Music\nobject C:TSoundComment\n"
+      "FileName=talk.wav\nDuration=8000\nend\nend\n");
+  fSource = MakeRef<TVivSource>(NewDiskAccessor(fScratch.Path()), std::move(project));
+  fPlayer = MakeRef<TVivMusicPlayer>(fSource);
+  fPlayer->StartThreads();
+  Seek(12500);
+  EXPECT_TRUE(log.Contains("~~~~~~~~~~~~~~~~~~~~~~~New Comment params 12500 2500"));
+  EXPECT_FALSE(log.Contains("~~~~~~~~~~~~~~~~~~~~~~~New Comment params 10000 0"));
+}
+
+// Repeating music of 6000 ms: its second round is asked for 5000 ms ahead of it,
+// the third not yet.
+TEST_F(MusicPlayerTest, RepeatingMusicAsksForTheNextRoundAhead) {
+  test::TLogCapture log;
+  Open("opt_syncmode=0\nobject Music:Music\nobject O:TMusicOptions\nIsRepeat=1\nend\n"
+       "object I:TMusicItem\nFileName=a.wav\nDuration=6000\nend\nend\n",
+       30000, {}, "no-such-driver");
+  Seek(0);
+  PlayUntil(1200);
+  fPlayer->SetRunning(false);
+  EXPECT_TRUE(log.Contains("Preload to time start 6000"));
+  EXPECT_FALSE(log.Contains("Preload to time start 12000"));
+}
+
 TEST_F(MusicPlayerTest, WithoutADeviceTheClockIsTheSystemsAndTheShowIsSilent) {
   fScratch.Write("a.wav", CounterWave(44100));
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 1000), 1000, {}, "no-such-driver");

@@ -266,10 +266,16 @@ TEST(WaveOut, MixesRingsWithVolumesAndClips) {
       EXPECT_FLOAT_EQ(ringA->GetBufferVolume(), c.volumeA);
       ringA->StartBuffer();
       ringB->StartBuffer();
-      ASSERT_TRUE(WaitFor([&] { return ringA->PlayedTime() >= 400 && ringB->PlayedTime() >= 400; }));
+      ASSERT_TRUE(
+          WaitFor([&] { return ringA->PlayedTime() >= 400 && ringB->PlayedTime() >= 400; }));
+      // From here on both play: a second more of the sum outweighs any start-up.
+      double from = ringB->PlayedTime();
+      ASSERT_TRUE(WaitFor([&] { return ringB->PlayedTime() >= from + 1000; }));
     }
+    // The silence before the rings start aside.
     std::map<int16_t, size_t> counts;
-    for (int16_t s : ReadSamples(file)) ++counts[s];
+    for (int16_t s : ReadSamples(file))
+      if (s != 0) ++counts[s];
     auto most = std::max_element(counts.begin(), counts.end(),
                                  [](auto& x, auto& y) { return x.second < y.second; });
     EXPECT_EQ(most->first, c.expected);
