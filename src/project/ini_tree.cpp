@@ -199,11 +199,14 @@ TRef<TIniList> TIniList::EmptyCopy() const {
 
 TIniItem* TIniList::FindItem(std::string_view name, TIniClass kind) const {
   if (name.empty()) return nullptr;
-  if (!fNameIndexValid) {
-    fNameIndex.clear();
-    fNameIndex.reserve(std::max<size_t>(16, fChildren.size()));
-    for (auto& child : fChildren) IndexChild(*child);
-    fNameIndexValid = true;
+  if (!fNameIndexValid.load(std::memory_order_acquire)) {
+    std::lock_guard lock(fNameIndexLock);
+    if (!fNameIndexValid.load(std::memory_order_relaxed)) {
+      fNameIndex.clear();
+      fNameIndex.reserve(std::max<size_t>(16, fChildren.size()));
+      for (auto& child : fChildren) IndexChild(*child);
+      fNameIndexValid.store(true, std::memory_order_release);
+    }
   }
   auto matches = [kind](TIniItem& item) {
     switch (kind) {

@@ -2,7 +2,9 @@
 // sections and the document, with case-insensitive lookups.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,8 +161,12 @@ class TIniList : public TIniItem {
   std::vector<TRef<TIniItem>> fChildren;
   std::vector<TIniObject*> fObjects;  // object blocks in file order
   // Named children by folded name, holding the one with the highest index.
+  // Built lazily by the first lookup; a finished tree is read by several threads at
+  // once (loader, engine, sound), so the build happens under the lock and is published
+  // by the flag. Changing the tree stays single-threaded and needs no lock.
   mutable std::unordered_map<std::string_view, TIniItem*, TFoldHash, TFoldEqual> fNameIndex;
-  mutable bool fNameIndexValid = false;
+  mutable std::atomic<bool> fNameIndexValid = false;
+  mutable std::mutex fNameIndexLock;
 };
 
 // An object block: name = object name, value = class name.
