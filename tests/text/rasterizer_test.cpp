@@ -126,7 +126,7 @@ TEST(Rasterizer, CurvesFlattenAtMidpoints) {
       if (y1 < y0) std::swap(x0, x1), std::swap(y0, y1);
       edge.TopX = x0;
       edge.TopY = y0;
-      edge.Height = y1 - y0;
+      edge.Height = int64_t{y1} - y0;
       edge.InverseSlope = static_cast<double>(x1 - x0) / (y1 - y0);
       expected.push_back(edge);
     }

@@ -105,8 +105,9 @@ void TOutline::AddEdge(TRasterPoint to) {
   }
   edge.TopX = x0;
   edge.TopY = y0;
-  edge.Height = y1 - y0;
-  edge.InverseSlope = static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0);
+  edge.Height = int64_t{y1} - y0;
+  edge.InverseSlope =
+      static_cast<double>(int64_t{x1} - x0) / static_cast<double>(edge.Height);
   fEdges.push_back(edge);
 }
 

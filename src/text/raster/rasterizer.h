@@ -45,7 +45,7 @@ class TOutline {
 
   struct TEdge {
     int32_t TopX = 0, TopY = 0;  // 1/16 pixel
-    int32_t Height = 0;          // sub-scanlines covered
+    int64_t Height = 0;          // sub-scanlines covered (up to 2^31)
     int32_t Direction = 0;       // +1 down, -1 up
     double InverseSlope = 0;     // 1/16 pixel of x per sub-scanline
   };

@@ -35,6 +35,11 @@ size_t TGlyphCache::GlyphCount() const {
   return fGlyphs.size();
 }
 
+std::vector<TRef<TGlyphData>> TGlyphCache::Glyphs() const {
+  std::lock_guard guard(fLock);
+  return fGlyphs;
+}
+
 void TGlyphCache::LoadGlyphCache(TStream& stream) {
   {
     std::lock_guard guard(fLock);

@@ -31,6 +31,8 @@ class TGlyphCache : public TRefObject {
   // A glyph already there stays.
   void AddGlyph(const TGlyphInfo& info, TPath path);
   size_t GlyphCount() const;
+  // The glyphs in the order they were added.
+  std::vector<TRef<TGlyphData>> Glyphs() const;
   // Clears, then reads a "VectTextCache" entry; the cache takes the entry's
   // font key. An entry that does not read leaves the cache empty and raises
   // EStreamError.
