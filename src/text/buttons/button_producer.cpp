@@ -36,6 +36,16 @@ void MakeRoom(TPieceTable& table, size_t bytes) {
   }
 }
 
+// A file name as the error picture shows it: no longer than a path can be,
+// so that a theme's line of any length stays one short line of text.
+std::string ShownFileName(std::string_view name) {
+  if (name.size() <= kMaxShownFileName) return std::string(name);
+  size_t end = kMaxShownFileName;
+  // Not inside a UTF-8 sequence.
+  while (end > 0 && (static_cast<uint8_t>(name[end]) & 0xC0) == 0x80) --end;
+  return std::string(name.substr(0, end));
+}
+
 }  // namespace
 
 TRef<TBitmap> CachedButtonPiece(uint64_t scope, const std::string& path,
@@ -118,7 +128,8 @@ TImage TButtonProducer::MakeButtonPicture(int32_t state, int32_t width, int32_t 
     if (!pieces[index].FileName.empty())
       picture = CachedButtonPiece(fScope, theme + "\\" + pieces[index].FileName, fLoader);
     if (!picture || picture->Width() != templateWidth || picture->Height() != templateHeight)
-      return ErrorPicture(std::string(kIncorrectImageText) + pieces[index].FileName, name);
+      return ErrorPicture(std::string(kIncorrectImageText) + ShownFileName(pieces[index].FileName),
+                          name);
     pictures[index] = picture.Get();
     held[index] = std::move(picture);
   }

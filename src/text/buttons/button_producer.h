@@ -38,6 +38,8 @@ void SetButtonPieceCacheLimit(size_t bytes);
 // cannot be had.
 inline constexpr std::string_view kIncorrectImageText = "Incorrect Image: ";
 inline constexpr std::string_view kFileOpenErrorText = "FileOpenError";
+// File names are shown up to this many bytes.
+inline constexpr size_t kMaxShownFileName = 260;
 // Opaque yellow on opaque blue, in the default font at scale 1.
 inline constexpr uint32_t kErrorTextColour = 0xFFFFFF00;
 inline constexpr uint32_t kErrorBackColour = 0xFF0000FF;

@@ -200,6 +200,9 @@ TEST_F(ButtonPictures, ErrorPictures) {
   show.Write("Buttons/glass/btn.ini", StateSection("NormalState", "n.png") +
                                           StateSection("HoverState", "small.png") +
                                           "[ClickState]\nCenter=gone.png,0,0,1,1\n");
+  // A name longer than any path is shown cut, not inside its last character.
+  const std::string longName = std::string(259, 'x') + "\xC3\xA9" + std::string(5000, 'y');
+  show.Write("Buttons/long/btn.ini", StateSection("NormalState", longName));
   show.Write("Buttons/glass/n.png", PiecePng(1));
   show.Write("Buttons/glass/small.png", PiecePng(2, 5, 5));
   show.Write("Buttons/huge/btn.ini", StateSection("NormalState", "n.png", 100000, 100000));
@@ -207,6 +210,7 @@ TEST_F(ButtonPictures, ErrorPictures) {
   TVivSlideHost& host = Host(show);
   ASSERT_TRUE(LoadedButtonProducer(host, "glass"));
   ASSERT_TRUE(LoadedButtonProducer(host, "huge"));
+  ASSERT_TRUE(LoadedButtonProducer(host, "long"));
   struct TCase {
     const char* Name;
     const char* Text;
@@ -217,6 +221,8 @@ TEST_F(ButtonPictures, ErrorPictures) {
       {"Button: glass:3:9:0:0:0", "Incorrect Image: "},
       {"Button: huge:0:9:0:0:0", "Incorrect Image: n.png"},
   };
+  ExpectErrorPicture(ProducerPicture(host, "Button: long:0:9:0:0:0"),
+                     "Incorrect Image: " + std::string(259, 'x'), "Button: long:0:9:0:0:0");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Name);
     ExpectErrorPicture(ProducerPicture(host, c.Name), c.Text, c.Name);
