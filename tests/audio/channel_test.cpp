@@ -22,28 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-// Frame n of the test sound: left 1 + n mod 20000, right its negative.
-int16_t Left(int64_t frame) { return int16_t(1 + frame % 20000); }
-
-std::string CounterWave(int64_t frames) {
-  std::string data(size_t(frames) * 4, '\0');
-  for (int64_t n = 0; n < frames; ++n) {
-    int16_t l = Left(n), r = int16_t(-l);
-    std::memcpy(&data[size_t(n) * 4], &l, 2);
-    std::memcpy(&data[size_t(n) * 4 + 2], &r, 2);
-  }
-  return test::WaveFile(MakePcmFormat(2, 44100, 16), data);
-}
-
 std::vector<int16_t> ReadSamples(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -71,7 +49,7 @@ class ChannelTest : public ::testing::Test {
   void TearDown() override {
     // Instances are freed (and their files closed) on the killer's thread, which
     // may come after a channel has gone; the callbacks use this fixture.
-    EXPECT_TRUE(WaitFor([&] { return fOpened.load() == fClosed.load(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return fOpened.load() == fClosed.load(); }));
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
   }
@@ -85,14 +63,14 @@ class ChannelTest : public ::testing::Test {
   static size_t FindRun(const std::vector<int16_t>& s, size_t from, int64_t frame, int64_t count) {
     for (size_t f = from; f + size_t(count) <= s.size() / 2; ++f) {
       int64_t n = 0;
-      while (n < count && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+      while (n < count && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n)) ++n;
       if (n == count) return f;
     }
     return std::string::npos;
   }
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
     int64_t n = 0;
-    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n)) ++n;
     return n;
   }
 
@@ -119,7 +97,7 @@ TEST_F(ChannelTest, DescriptionsThatCannotPlayGiveNoChannel) {
 // everything after it is the file as it stands, and after the file's end silence.
 TEST_F(ChannelTest, PlaysAFileWithItsFadeInThenEnds) {
   const int64_t frames = 44100 / 2;
-  fFiles["a.wav"] = CounterWave(frames);
+  fFiles["a.wav"] = test::CounterWave(frames);
   TRef<TChannel> channel = fEngine->CreateChannel("a.wav", -1);
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->GetLength(), 500.0);
@@ -127,7 +105,7 @@ TEST_F(ChannelTest, PlaysAFileWithItsFadeInThenEnds) {
   channel->Play(10);
   EXPECT_TRUE(channel->IsPlaying());
   // The sound runs out; the killer frees its instance once it has been heard.
-  ASSERT_TRUE(WaitFor([&] { return !channel->IsPlaying(); }));
+  ASSERT_TRUE(test::WaitFor([&] { return !channel->IsPlaying(); }));
   auto* music = static_cast<TChannelMusic*>(channel.Get());
   EXPECT_EQ(music->InstanceCount(), 0u);
   channel.Reset();
@@ -140,31 +118,31 @@ TEST_F(ChannelTest, PlaysAFileWithItsFadeInThenEnds) {
   for (int64_t n = 0; n < frames; ++n) {
     double gain = n < 441 ? double(n) / 441 : 1.0;
     size_t f = start + size_t(n);
-    ASSERT_NEAR(s[2 * f], std::nearbyint(gain * Left(n)), n < 441 ? 1 : 0) << n;
-    ASSERT_NEAR(s[2 * f + 1], std::nearbyint(gain * -Left(n)), n < 441 ? 1 : 0) << n;
+    ASSERT_NEAR(s[2 * f], std::nearbyint(gain * test::CounterLeft(n)), n < 441 ? 1 : 0) << n;
+    ASSERT_NEAR(s[2 * f + 1], std::nearbyint(gain * -test::CounterLeft(n)), n < 441 ? 1 : 0) << n;
   }
   for (size_t f = start + size_t(frames); f < s.size() / 2; ++f) ASSERT_EQ(s[2 * f], 0) << f;
   // The killer closes the file when it frees the instance.
-  EXPECT_TRUE(WaitFor([&] { return fOpened.load() == fClosed.load(); }));
+  EXPECT_TRUE(test::WaitFor([&] { return fOpened.load() == fClosed.load(); }));
 }
 
 // Stopped with a fade-out and played again, the channel resumes at the place the
 // stop saved, in a new instance with a 10 ms fade-in.
 TEST_F(ChannelTest, ResumesWhereItStopped) {
   const int64_t frames = 44100 * 4;
-  fFiles["a.wav"] = CounterWave(frames);
+  fFiles["a.wav"] = test::CounterWave(frames);
   TRef<TChannel> channel = fEngine->CreateChannel("a.wav", 1000);
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->GetPosition(), 1000.0);
   channel->Play(10);
-  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= 1300; }));
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= 1300; }));
   channel->Stop(10);
   EXPECT_FALSE(channel->IsPlaying());
   double saved = channel->GetPosition();
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(channel->GetPosition(), saved);
   channel->Play(10);
-  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= saved + 300; }));
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= saved + 300; }));
   channel->Stop(10);
   channel.Reset();
   std::vector<int16_t> s = Played();
@@ -186,14 +164,14 @@ TEST_F(ChannelTest, ResumesWhereItStopped) {
 // A move while playing fades the old instance out and starts a new one at the
 // wanted place; freeing the channel waits for the fades and empties the engine.
 TEST_F(ChannelTest, MovesWhilePlayingThroughANewInstance) {
-  fFiles["a.wav"] = CounterWave(44100 * 4);
+  fFiles["a.wav"] = test::CounterWave(44100 * 4);
   TRef<TChannel> channel = fEngine->CreateChannel("a.wav", -1);
   ASSERT_TRUE(channel);
   channel->Play(10);
-  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= 200; }));
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= 200; }));
   channel->SeekTo(3000);
   EXPECT_TRUE(channel->IsPlaying());
-  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= 3300; }));
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= 3300; }));
   channel.Reset();
   EXPECT_EQ(fEngine->ChannelCount(), 0u);
   std::vector<int16_t> s = Played();
@@ -212,7 +190,7 @@ TEST_F(ChannelTest, MasterVolumeReachesEveryChannel) {
   fEngine->SetEngineVolume(0.5f);
   EXPECT_EQ(channel->GetMasterVolume(), 0.5f);
   channel->Play(10);
-  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= 400; }));
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= 400; }));
   channel.Reset();
   // The stop's silent tail aside, the level is the attenuated one.
   std::map<int16_t, size_t> counts;
@@ -239,7 +217,7 @@ TEST(MusicEngine, ClockStartsOnFirstUseAndRuns) {
   ASSERT_TRUE(engine->DeviceOK());
   double first = engine->GetEngineTime();
   EXPECT_LT(first, 100.0);
-  EXPECT_TRUE(WaitFor([&] { return engine->GetEngineTime() >= first + 200; }));
+  EXPECT_TRUE(test::WaitFor([&] { return engine->GetEngineTime() >= first + 200; }));
 }
 
 }  // namespace
@@ -251,7 +229,7 @@ namespace {
 // A composite description plays its items through the mixer: past the item's
 // 10 ms anti-click fade and the instance's fade-in, the item's sound unchanged.
 TEST_F(ChannelTest, PlaysACompositeDescription) {
-  fFiles["a.wav"] = CounterWave(44100 * 2);
+  fFiles["a.wav"] = test::CounterWave(44100 * 2);
   TCompositeParams params;
   params.Duration = 2000;
   params.AddItem("a.wav", 0, 0, 2000);
@@ -259,7 +237,7 @@ TEST_F(ChannelTest, PlaysACompositeDescription) {
   ASSERT_TRUE(channel);
   EXPECT_EQ(channel->GetLength(), 2000.0);
   channel->Play(10);
-  ASSERT_TRUE(WaitFor([&] { return channel->GetPosition() >= 800; }));
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= 800; }));
   channel.Reset();
   std::vector<int16_t> s = Played();
   size_t full = FindRun(s, 0, 441, 100);

@@ -23,28 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-// Frame n of a test sound: left 1 + n mod 20000, right its negative.
-int16_t Left(int64_t frame) { return int16_t(1 + frame % 20000); }
-
-std::string CounterWave(int64_t frames) {
-  std::string data(size_t(frames) * 4, '\0');
-  for (int64_t n = 0; n < frames; ++n) {
-    int16_t l = Left(n), r = int16_t(-l);
-    std::memcpy(&data[size_t(n) * 4], &l, 2);
-    std::memcpy(&data[size_t(n) * 4 + 2], &r, 2);
-  }
-  return test::WaveFile(MakePcmFormat(2, 44100, 16), data);
-}
-
 constexpr size_t npos = std::string::npos;
 
 class MusicPlayerTest : public ::testing::Test {
@@ -75,11 +53,11 @@ class MusicPlayerTest : public ::testing::Test {
   // Moves the player to `time` and waits until it is ready there.
   void Seek(double time) {
     fPlayer->SetTime(TVivMusicPlayer::kNoLimit, time);
-    ASSERT_TRUE(WaitFor([&] { return fPlayer->IsReady(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return fPlayer->IsReady(); }));
   }
   void PlayUntil(double time) {
     fPlayer->SetRunning(true);
-    ASSERT_TRUE(WaitFor([&] { return fPlayer->GetTime() >= time; }));
+    ASSERT_TRUE(test::WaitFor([&] { return fPlayer->GetTime() >= time; }));
   }
   std::vector<int16_t> Played() {
     fPlayer.Reset();
@@ -94,7 +72,7 @@ class MusicPlayerTest : public ::testing::Test {
   static size_t FindRun(const std::vector<int16_t>& s, size_t from, int64_t frame, int64_t count) {
     for (size_t f = from; f + size_t(count) <= s.size() / 2; ++f) {
       int64_t n = 0;
-      while (n < count && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+      while (n < count && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n)) ++n;
       if (n == count) return f;
     }
     return npos;
@@ -102,7 +80,7 @@ class MusicPlayerTest : public ::testing::Test {
   // How many frames from frame f on continue the test sound from its frame `frame`.
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
     int64_t n = 0;
-    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == Left(frame + n)) ++n;
+    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n)) ++n;
     return n;
   }
 
@@ -114,7 +92,7 @@ class MusicPlayerTest : public ::testing::Test {
 
 // Synced music played from 0: past the 10 ms fades the file's sound, unchanged.
 TEST_F(MusicPlayerTest, PlaysTheShowsMusicFromTheStart) {
-  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
   test::TLogCapture log;
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
   ASSERT_TRUE(fPlayer->HasAudio());
@@ -130,7 +108,7 @@ TEST_F(MusicPlayerTest, PlaysTheShowsMusicFromTheStart) {
 // After a seek the sound starts at the new place, and nothing of the places
 // before it is heard.
 TEST_F(MusicPlayerTest, PlaysFromWhereItWasMovedTo) {
-  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
   Seek(6500);
   EXPECT_EQ(fPlayer->GetTime(), 6500.0);
@@ -146,23 +124,23 @@ TEST_F(MusicPlayerTest, PlaysFromWhereItWasMovedTo) {
 // Pausing synced music stops it; running again resumes it in place, and the
 // show's clock stands still while paused and never goes back.
 TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
-  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
   Seek(0);
   PlayUntil(1000);
   fPlayer->SetRunning(false);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(test::WaitFor([&] {
     double t = fPlayer->GetTime();
     std::this_thread::sleep_for(20ms);
     return fPlayer->GetTime() == t;
   }));
   double paused = fPlayer->GetTime();
   double clock = fPlayer->Clock();
-  ASSERT_TRUE(WaitFor([&] { return fPlayer->Clock() >= clock + 300; }));
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->Clock() >= clock + 300; }));
   EXPECT_EQ(fPlayer->GetTime(), paused);
   fPlayer->SetRunning(true);
   std::vector<double> readings;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(test::WaitFor([&] {
     readings.push_back(fPlayer->GetTime());
     return readings.back() >= paused + 800;
   }));
@@ -189,14 +167,14 @@ TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
 
 // Free-running music does not stop when the show pauses.
 TEST_F(MusicPlayerTest, FreeRunningMusicPlaysOnThroughAPause) {
-  fScratch.Write("a.wav", CounterWave(44100 * 10));
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
   Open("opt_syncmode=0\n" + Music(fScratch / "a.wav", 10000), 10000);
   Seek(0);
   PlayUntil(500);
   fPlayer->SetRunning(false);
   double paused = fPlayer->GetTime();
   double clock = fPlayer->Clock();
-  ASSERT_TRUE(WaitFor([&] { return fPlayer->Clock() >= clock + 800; }));
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->Clock() >= clock + 800; }));
   EXPECT_LE(fPlayer->GetTime(), paused + 20);
   std::vector<int16_t> s = Played();
   size_t start = FindRun(s, 0, 441, 100);
@@ -207,7 +185,7 @@ TEST_F(MusicPlayerTest, FreeRunningMusicPlaysOnThroughAPause) {
 
 // A comment is stopped by the player 10 ms before its end, with a fade.
 TEST_F(MusicPlayerTest, CommentStopsJustBeforeItsEnd) {
-  fScratch.Write("talk.wav", CounterWave(44100 * 3));
+  fScratch.Write("talk.wav", test::CounterWave(44100 * 3));
   test::TLogCapture log;
   Open("opt_fullyplaysound=0", 1000,
        "[Slide1]\nobject Music:Music\nobject C:TSoundComment\nFileName=" + fScratch / "talk.wav" + "\n"
@@ -258,7 +236,7 @@ TEST_F(MusicPlayerTest, RepeatingMusicAsksForTheNextRoundAhead) {
 }
 
 TEST_F(MusicPlayerTest, WithoutADeviceTheClockIsTheSystemsAndTheShowIsSilent) {
-  fScratch.Write("a.wav", CounterWave(44100));
+  fScratch.Write("a.wav", test::CounterWave(44100));
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 1000), 1000, {}, "no-such-driver");
   EXPECT_FALSE(fPlayer->HasAudio());
   EXPECT_EQ(fPlayer->GetVolume(), 0.0f);
@@ -266,7 +244,7 @@ TEST_F(MusicPlayerTest, WithoutADeviceTheClockIsTheSystemsAndTheShowIsSilent) {
   EXPECT_EQ(fPlayer->GetTime(), 300.0);
   PlayUntil(500);
   fPlayer->SetLimit(600);
-  EXPECT_TRUE(WaitFor([&] { return fPlayer->GetTime() == 600.0; }));
+  EXPECT_TRUE(test::WaitFor([&] { return fPlayer->GetTime() == 600.0; }));
 }
 
 }  // namespace

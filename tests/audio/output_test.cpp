@@ -15,22 +15,12 @@
 
 #include "audio/output/wave_out.h"
 #include "support/scratch_folder.h"
+#include "wave_bytes.h"
 
 namespace viv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits for progress of the device, which runs in real time; a device that makes
-// none for 20 s fails the test.
-template <class F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 class TDriver {
  public:
@@ -180,7 +170,7 @@ TEST(WaveOut, StreamsEveryFrameInOrderAcrossWraps) {
     TRef<TWaveOutBuffer> buffer = device->CreateBuffer(kMixingPcm, &source);
     EXPECT_EQ(buffer->PrefillSize(), 264600u);
     buffer->StartBuffer();
-    ASSERT_TRUE(WaitFor([&] { return buffer->PlayedTime() >= 2300; }));
+    ASSERT_TRUE(test::WaitFor([&] { return buffer->PlayedTime() >= 2300; }));
     EXPECT_LE(buffer->QueuedBytes(), 352800u);
     EXPECT_GE(source.FillCalls(), 2);
     buffer->Close();
@@ -210,11 +200,11 @@ TEST(WaveOut, StopFadesQueuedDataInPlace) {
     ASSERT_TRUE(device->DeviceOK());
     TRef<TWaveOutBuffer> buffer = device->CreateBuffer(kMixingPcm, &source);
     buffer->StartBuffer();
-    ASSERT_TRUE(WaitFor([&] { return buffer->PlayedTime() >= 200; }));
+    ASSERT_TRUE(test::WaitFor([&] { return buffer->PlayedTime() >= 200; }));
     buffer->RequestStop();
-    ASSERT_TRUE(WaitFor([&] { return source.Stopped(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return source.Stopped(); }));
     double stoppedAt = buffer->PlayedTime();
-    ASSERT_TRUE(WaitFor([&] { return buffer->PlayedTime() >= stoppedAt + 300; }));
+    ASSERT_TRUE(test::WaitFor([&] { return buffer->PlayedTime() >= stoppedAt + 300; }));
     buffer->Close();
   }
   ASSERT_GT(source.Faded(), 0u);
@@ -267,10 +257,10 @@ TEST(WaveOut, MixesRingsWithVolumesAndClips) {
       ringA->StartBuffer();
       ringB->StartBuffer();
       ASSERT_TRUE(
-          WaitFor([&] { return ringA->PlayedTime() >= 400 && ringB->PlayedTime() >= 400; }));
+          test::WaitFor([&] { return ringA->PlayedTime() >= 400 && ringB->PlayedTime() >= 400; }));
       // From here on both play: a second more of the sum outweighs any start-up.
       double from = ringB->PlayedTime();
-      ASSERT_TRUE(WaitFor([&] { return ringB->PlayedTime() >= from + 1000; }));
+      ASSERT_TRUE(test::WaitFor([&] { return ringB->PlayedTime() >= from + 1000; }));
     }
     // The silence before the rings start aside.
     std::map<int16_t, size_t> counts;
@@ -303,7 +293,7 @@ TEST(WaveOut, ConvertsOtherFormatsToTheDevice) {
       TRef<TWaveOutBuffer> buffer = device->CreateBuffer({22050, 1, c.bits}, &source);
       ASSERT_TRUE(buffer->IsAlive());
       buffer->StartBuffer();
-      ASSERT_TRUE(WaitFor([&] { return buffer->PlayedTime() >= 700; }));
+      ASSERT_TRUE(test::WaitFor([&] { return buffer->PlayedTime() >= 700; }));
       played = buffer->PlayedTime();
     }
     std::vector<int16_t> samples = ReadSamples(file);
@@ -333,7 +323,7 @@ TEST(TimerChannel, StartsAtZeroFollowsTheDeviceNeverGoesBack) {
   timer->StartTimer();
   EXPECT_TRUE(timer->IsTimerRunning());
   std::vector<double> readings{timer->GetTimerTime()};
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(test::WaitFor([&] {
     readings.push_back(timer->GetTimerTime());
     return readings.back() >= 2500;
   }));
@@ -350,7 +340,7 @@ TEST(TimerChannel, StartsAtZeroFollowsTheDeviceNeverGoesBack) {
   timer->StartTimer();
   double restarted = timer->GetTimerTime();
   EXPECT_GE(restarted, stopped);
-  EXPECT_TRUE(WaitFor([&] { return timer->GetTimerTime() >= stopped + 300; }));
+  EXPECT_TRUE(test::WaitFor([&] { return timer->GetTimerTime() >= stopped + 300; }));
   timer->StopTimer();
 
   timer->SetTimerTime(5000);

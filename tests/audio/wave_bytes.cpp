@@ -1,5 +1,7 @@
 #include "wave_bytes.h"
 
+#include <cstring>
+
 namespace viv::test {
 
 std::string Le16(uint16_t v) {
@@ -35,6 +37,18 @@ std::string Samples16(std::initializer_list<int16_t> samples) {
   std::string out;
   for (int16_t s : samples) out += Le16(static_cast<uint16_t>(s));
   return out;
+}
+
+int16_t CounterLeft(int64_t frame) { return int16_t(1 + frame % 20000); }
+
+std::string CounterWave(int64_t frames) {
+  std::string data(size_t(frames) * 4, '\0');
+  for (int64_t n = 0; n < frames; ++n) {
+    int16_t l = CounterLeft(n), r = int16_t(-l);
+    std::memcpy(&data[size_t(n) * 4], &l, 2);
+    std::memcpy(&data[size_t(n) * 4 + 2], &r, 2);
+  }
+  return WaveFile(MakePcmFormat(2, 44100, 16), data);
 }
 
 }  // namespace viv::test

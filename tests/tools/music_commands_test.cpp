@@ -7,35 +7,13 @@
 #include <vector>
 
 #include "base/stream.h"
+#include "constant_wave.h"
 #include "tool_runner.h"
 
 namespace viv {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-void Le(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// ms of 44100 Hz stereo 16-bit in which every sample is value.
-std::string ConstantWave(int16_t value, int ms) {
-  const uint32_t bytes = static_cast<uint32_t>(ms) * 441 / 10 * 4;
-  std::string w = "RIFF";
-  Le(w, 36 + bytes, 4);
-  w += "WAVEfmt ";
-  Le(w, 16, 4);
-  Le(w, 1, 2);
-  Le(w, 2, 2);
-  Le(w, 44100, 4);
-  Le(w, 176400, 4);
-  Le(w, 4, 2);
-  Le(w, 16, 2);
-  w += "data";
-  Le(w, bytes, 4);
-  for (uint32_t i = 0; i < bytes / 2; ++i) Le(w, static_cast<uint16_t>(value), 2);
-  return w;
-}
 
 // Two slides of 2000 ms; music of one item with a 1000 ms fade-in; a comment
 // on slide 2 at half volume after a 500 ms pause.
@@ -68,7 +46,7 @@ class MusicCommandsTest : public test::TToolTest {
   void SetUp() override {
     TToolTest::SetUp();
     Write("src/Project.viv", kProject);
-    Write("src/sound/tone.wav", ConstantWave(10000, 4000));
+    Write("src/sound/tone.wav", test::ConstantWave(10000, 4000));
     test::TRun packed = Run({"pack", P("src"), P("show.vxshow")});
     ASSERT_EQ(packed.Status, 0) << packed.Err;
   }
@@ -129,7 +107,7 @@ TEST_F(MusicCommandsTest, MixRendersARangeOfASlideComment) {
 }
 
 TEST_F(MusicCommandsTest, MixReadsADescriptionFileWithItsSoundsBesideIt) {
-  Write("desc/tone.wav", ConstantWave(-6000, 1000));
+  Write("desc/tone.wav", test::ConstantWave(-6000, 1000));
   Write("desc/mix.txt",
         "9213AB40-17BB-458F-9C4C-1806F44BEB65[Main]\r\nDuration=500\r\n[0]\r\nFileName=tone.wav\r\n"
         "Duration=500\r\n");
