@@ -70,7 +70,8 @@ class ChannelTest : public ::testing::Test {
   }
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
     int64_t n = 0;
-    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n)) ++n;
+    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n))
+      ++n;
     return n;
   }
 

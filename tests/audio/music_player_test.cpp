@@ -47,8 +47,8 @@ class MusicPlayerTest : public ::testing::Test {
     fPlayer->StartThreads();
   }
   static std::string Music(const std::string& file, int duration) {
-    return "object Music:Music\nobject I:TMusicItem\nFileName=" + file + "\nDuration=" +
-           std::to_string(duration) + "\nend\nend\n";
+    return "object Music:Music\nobject I:TMusicItem\nFileName=" + file +
+           "\nDuration=" + std::to_string(duration) + "\nend\nend\n";
   }
   // Moves the player to `time` and waits until it is ready there.
   void Seek(double time) {
@@ -80,7 +80,8 @@ class MusicPlayerTest : public ::testing::Test {
   // How many frames from frame f on continue the test sound from its frame `frame`.
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
     int64_t n = 0;
-    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n)) ++n;
+    while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n))
+      ++n;
     return n;
   }
 
@@ -188,8 +189,9 @@ TEST_F(MusicPlayerTest, CommentStopsJustBeforeItsEnd) {
   fScratch.Write("talk.wav", test::CounterWave(44100 * 3));
   test::TLogCapture log;
   Open("opt_fullyplaysound=0", 1000,
-       "[Slide1]\nobject Music:Music\nobject C:TSoundComment\nFileName=" + fScratch / "talk.wav" + "\n"
-       "Duration=3000\nend\nend\n");
+       "[Slide1]\nobject Music:Music\nobject C:TSoundComment\nFileName=" + fScratch / "talk.wav" +
+           "\n"
+           "Duration=3000\nend\nend\n");
   Seek(0);
   PlayUntil(1500);
   EXPECT_TRUE(log.Contains("~~~~~~~~~~~~~~~~~~~~~~~New Comment params 0 0"));
@@ -225,9 +227,10 @@ TEST_F(MusicPlayerTest, ACommentAfterAMoveStartsInsideIt) {
 // the third not yet.
 TEST_F(MusicPlayerTest, RepeatingMusicAsksForTheNextRoundAhead) {
   test::TLogCapture log;
-  Open("opt_syncmode=0\nobject Music:Music\nobject O:TMusicOptions\nIsRepeat=1\nend\n"
-       "object I:TMusicItem\nFileName=a.wav\nDuration=6000\nend\nend\n",
-       30000, {}, "no-such-driver");
+  Open(
+      "opt_syncmode=0\nobject Music:Music\nobject O:TMusicOptions\nIsRepeat=1\nend\n"
+      "object I:TMusicItem\nFileName=a.wav\nDuration=6000\nend\nend\n",
+      30000, {}, "no-such-driver");
   Seek(0);
   PlayUntil(1200);
   fPlayer->SetRunning(false);
