@@ -6,6 +6,7 @@
 #include "base/exceptions.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "engine/effect_slides.h"
 #include "model/animation/anim_params.h"
 
 namespace viv {
@@ -38,6 +39,9 @@ TSlideProducer::TSlideProducer(TRef<TVivSource> source) : fSource(std::move(sour
       MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&fSource->Accessor()),
                              fSource->PresentationWidth(), fSource->PresentationHeight(), buttons);
   fHost->SlideCount = fSource->SlideCount();
+  fEffectSlides = MakeRef<TShowEffectContext>(fSource, fHost);
+  // Whatever makes slides can meet custom transitions.
+  InstallEngineServices();
   fFixedSize = main && main->ReadBool("opt_scr_fullfixedsize", false);
   SetWindow(fSource->PresentationWidth(), fSource->PresentationHeight(), false);
 }
@@ -143,6 +147,7 @@ TRef<TVivSlide> TSlideProducer::CreateSlide(int64_t index, TRef<TVivFilter>& fil
     made->Effect = choice.Effect;
     made->TransitionTime = choice.Time;
     made->Smoothing = static_cast<float>(choice.Smoothing);
+    made->EffectSlides = fEffectSlides;
     slide->TransitionFilter = made;
     filter = made;
     return slide;

@@ -76,6 +76,7 @@ class TSlideProducer : public TRefObject {
 
   TRef<TVivSource> fSource;
   TRef<TVivSlideHost> fHost;
+  TRef<TEffectSlideContext> fEffectSlides;
   int32_t fWindowWidth = 0, fWindowHeight = 0;
   double fHorizontalScale = 100, fVerticalScale = 100;
   bool fCover = false;

@@ -7,6 +7,7 @@
 #include "render/drawer/transition_filter.h"
 #include "show/viv_effect.h"
 #include "transitions/core/draw_filter.h"
+#include "transitions/real_slide_filter.h"
 
 namespace viv {
 
@@ -17,6 +18,8 @@ class TVivFilter : public TRefObject {
   float Smoothing = 0;
   // Show time minus the slide's start; set per frame by the composition.
   double CurrentTransitionTime = 0;
+  // The show a custom effect's slide is built with.
+  TRef<TEffectSlideContext> EffectSlides;
 
   bool HasEffect() const { return Effect != nullptr && TransitionTime > 0; }
   // 0 to 1 over the transition time.

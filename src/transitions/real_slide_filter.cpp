@@ -55,7 +55,8 @@ std::vector<std::pair<std::string, std::string>> EffectSlideKeys(const TIniSecti
   return keys;
 }
 
-TRealSlideFilter::TRealSlideFilter(TIniSection* section) : fSection(section) {}
+TRealSlideFilter::TRealSlideFilter(TIniSection* section, TRef<TEffectSlideContext> context)
+    : fSection(section), fContext(std::move(context)) {}
 
 void TRealSlideFilter::Setup() {
   if (fSlide && fMadeFor == fArea) return;
@@ -65,6 +66,7 @@ void TRealSlideFilter::Setup() {
   if (!fSection || fArea.IsEmpty()) return;
   TEffectSlideRequest request;
   request.Section = fSection.Get();
+  request.Context = fContext.Get();
   request.Width = fArea.Width();
   request.Height = fArea.Height();
   request.Keys = EffectSlideKeys(*fSection, request.Width, request.Height);

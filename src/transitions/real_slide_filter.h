@@ -38,8 +38,13 @@ class TEffectSlide : public TRefObject {
   virtual void SetProgress(double progress) = 0;
 };
 
+// What the show a transition belongs to lends the maker of its effect slide
+// (its files, its picture services); the filter hands it over untouched.
+class TEffectSlideContext : public TRefObject {};
+
 struct TEffectSlideRequest {
   TIniSection* Section = nullptr;
+  TEffectSlideContext* Context = nullptr;  // none: the maker knows no show to build with
   // Keys the slide is built with, over those of the section.
   std::vector<std::pair<std::string, std::string>> Keys;
   int32_t Width = 0, Height = 0;  // the slide area
@@ -48,8 +53,8 @@ struct TEffectSlideRequest {
 };
 
 using TEffectSlideMaker = std::function<TRef<TEffectSlide>(const TEffectSlideRequest&)>;
-// The slide producer installs its maker at start-up (none: custom effects
-// draw as a cross-fade).
+// The engine installs its maker at start-up (none: custom effects draw as a
+// cross-fade).
 void SetEffectSlideMaker(TEffectSlideMaker maker);
 
 // The keys an effect section is built with: its background keys with their
@@ -61,7 +66,9 @@ class TRealSlideFilter : public TDrawFilter {
  public:
   enum class TBackground { Own, OldSlide, NewSlide, Blend };
 
-  explicit TRealSlideFilter(TIniSection* section);
+  explicit TRealSlideFilter(TIniSection* section, TRef<TEffectSlideContext> context = nullptr);
+  // Before the filter is initialised: the show its slide is built for.
+  void SetContext(TRef<TEffectSlideContext> context) { fContext = std::move(context); }
 
   TKind Kind() const override { return TKind::SlideEffect; }
   bool Draw(TTileTarget& target, bool second) override;
@@ -77,6 +84,7 @@ class TRealSlideFilter : public TDrawFilter {
 
  private:
   TRef<TIniSection> fSection;
+  TRef<TEffectSlideContext> fContext;
   TBackground fBackground = TBackground::Own;
   bool fTransparent = false;
   TRef<TEffectBufferPicture> fBuffers[2];

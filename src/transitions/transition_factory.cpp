@@ -105,11 +105,15 @@ TRef<TDrawFilter> CreateDrawFilter(const TFilterDescription& description) {
 }
 
 TRef<TDrawFilter> CreateTransitionFilter(const TVivEffect& effect, const TPixelRect& area,
-                                         double smoothing, double duration) {
+                                         double smoothing, double duration,
+                                         TEffectSlideContext* context) {
   auto description = DescribeFilter(effect, area.Width(), area.Height());
   if (!description) return nullptr;
   TRef<TDrawFilter> filter = CreateDrawFilter(*description);
   if (!filter) return nullptr;
+  // The effect slide is built when the filter is initialised.
+  if (auto* slide = dynamic_cast<TRealSlideFilter*>(filter.Get()))
+    slide->SetContext(TRef<TEffectSlideContext>(context));
   filter->Initialise(area, area.Width() * smoothing, duration);
   return filter;
 }

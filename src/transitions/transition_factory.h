@@ -5,6 +5,7 @@
 #include "render/device/device.h"
 #include "show/viv_effect.h"
 #include "transitions/core/draw_filter.h"
+#include "transitions/real_slide_filter.h"
 
 namespace viv {
 
@@ -14,8 +15,9 @@ TRef<TDrawFilter> CreateDrawFilter(const TFilterDescription& description);
 
 // The filter of an effect for a slide area (target pixels), initialised with
 // the edge width area width × smoothing and the duration (ms); none when the
-// effect's flags select nothing.
+// effect's flags select nothing. An effect slide is built with the context.
 TRef<TDrawFilter> CreateTransitionFilter(const TVivEffect& effect, const TPixelRect& area,
-                                         double smoothing, double duration);
+                                         double smoothing, double duration,
+                                         TEffectSlideContext* context = nullptr);
 
 }  // namespace viv

@@ -122,6 +122,61 @@ TEST_F(FrameRendererTest, ACoveringSlideAreaFillsTheWindow) {
   }
 }
 
+// Slide 1: red left half, yellow right half. Slide 2: green left half, blue
+// right half, coming in with the custom effect "wipe" over 400 ms: its effect
+// slide shows the new slide (buffer 2) sliding in from the left over the old
+// slide as background, from one width left at its start to its place at its
+// end (1000 ms of its own, whatever the transition's length).
+const char kCustomEffectProject[] =
+    "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
+    "object TheEffect:AnEffect\ntime=700\n"
+    "object wipe:custom\nchecked=1\nslide_1=wipe\nend\nend\n"
+    "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+    "[Slide1]\nbstyle=1\nbcolor=65535\n"
+    "object TheEffect:AnEffect\nref=quick\nend\n"
+    "object Container:Root\nobject Left:Box\nGUID=l\nSize=160,180\nColor1=255,0,0\n"
+    "object k:KeyPoint\nTime=0\nPosition=-50,0\nend\nend\nend\n"
+    "[Slide2]\nbstyle=1\nbcolor=16711680\n"
+    "object TheEffect:AnEffect\nref=wipe\ntime=400\nend\n"
+    "object Container:Root\nobject Left:Box\nGUID=g\nSize=160,180\nColor1=0,255,0\n"
+    "object k:KeyPoint\nTime=0\nPosition=-50,0\nend\nend\nend\n"
+    "[effect_wipe]\nCustomEffBg=1\nCustomEffTime=1000\n"
+    "object Container:Root\nobject New:Image\nGUID=n\nImageName=new.jpg\n"
+    "ReplaceWithEffectBuffer=2\n"
+    "object a:KeyPoint\nTime=0\nPosition=-200,0\nend\n"
+    "object b:KeyPoint\nTime=1000\nPosition=0,0\nend\nend\nend\n";
+
+TEST_F(FrameRendererTest, ACustomEffectDrawsItsOwnSlide) {
+  Load(kCustomEffectProject);
+  TFrameRenderer renderer(fSource, 320, 180);
+  constexpr uint32_t kGreen = 0xFF00FF00;
+  struct TCase {
+    double Time;
+    std::vector<TProbe> Probes;
+  };
+  // At progress p the new slide's left edge lies at 320 × (p − 1): frame
+  // column x shows the new slide's column x + 320 × (1 − p) left of that
+  // edge's end, the old slide right of it.
+  const TCase kCases[] = {
+      {1100, {{40, 90, kBlue}, {120, 90, kRed}, {240, 90, kYellow}}},   // edge at 80
+      {1200, {{80, 90, kBlue}, {150, 90, kBlue}, {240, 90, kYellow}}},  // edge at 160
+      {1300, {{40, 90, kGreen}, {200, 90, kBlue}, {280, 90, kYellow}}}, // edge at 240
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Time);
+    TFrameReport report;
+    TRef<TBitmap> frame = renderer.Render(c.Time, &report);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(report.Transition);
+    EXPECT_EQ(report.TransitionClass, "TRealSlideFilter");
+    EXPECT_DOUBLE_EQ(report.Progress, (c.Time - 1000) / 400);
+    for (const TProbe& p : c.Probes) {
+      SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
+      EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
+    }
+  }
+}
+
 // A 400 x 200 magenta picture.
 std::string LogoBmp() {
   test::TBmpLayout layout;

@@ -148,6 +148,16 @@ void TVivSlide::LoadLeadIn(const TVivSource& source, double start, double outEff
   ManageBackgroundColours();
 }
 
+void TVivSlide::LoadEffect(const TVivSource& source, TRef<TIniSection> section, double length) {
+  VIV_ASSERT(section, "An effect slide needs its section");
+  fCopies.push_back(section);
+  fSectionName = section->Name();
+  fStartTime = fInEffect = fOutEffect = 0;
+  int32_t whole = std::isfinite(length) && length > 0 ? ClampToInt32(std::round(length)) : 0;
+  fNextStartTime = whole;
+  BuildContent(section.Get(), source.MainSection(), TNodeTiming{whole, 0, 0}, TKeyframeScaling{});
+}
+
 void TVivSlide::ManageBackgroundColours() {
   // The second colour is converted on its own only where it is used.
   fBackground.ManagedColour1 = fHost->ManagedColour(fBackground.Colour1);

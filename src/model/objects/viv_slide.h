@@ -49,6 +49,10 @@ class TVivSlide : public TVivObject {
   // The slide before the first one: no objects, the first slide's background,
   // from start to 0, faded out over outEffect.
   void LoadLeadIn(const TVivSource& source, double start, double outEffect);
+  // A transition's own slide from its section, which the slide keeps: it
+  // runs from 0 to length (ms, whole), its keyframes built against that
+  // length, without transitions of its own.
+  void LoadEffect(const TVivSource& source, TRef<TIniSection> section, double length);
 
   int32_t Number() const { return fNumber; }
   double StartTime() const { return fStartTime; }
