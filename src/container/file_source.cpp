@@ -34,9 +34,14 @@ std::string LineText(const TIniItem& item) {
   return item.Name() + "=" + item.Value();
 }
 
-TRef<TStream> OpenDiskFile(std::string_view name, bool quietReadErrors) {
+// A relative name is taken inside the folder (when there is one); names that
+// climb out of it with ".." are the user's to write.
+TRef<TStream> OpenDiskFile(std::string_view name, bool quietReadErrors,
+                           const std::string& folder = {}) {
   std::string_view file = name.substr(0, name.find('|'));
-  std::string modified = ApplyPathModifiers(file);
+  std::string modified = DiskPathOf(ApplyPathModifiers(file));
+  if (modified.empty()) return nullptr;
+  if (modified[0] != '/' && !folder.empty()) modified = folder + modified;
   auto path = FindDiskPath(modified);
   if (!path) return nullptr;
   try {
@@ -113,6 +118,11 @@ TRef<TStream> TRealFileSource::OpenStream(std::string_view name) {
 
 // --- TMappedFileSource
 
+TMappedFileSource::TMappedFileSource(std::string projectFolder)
+    : fProjectFolder(DiskPathOf(projectFolder)) {
+  if (!fProjectFolder.empty() && fProjectFolder.back() != '/') fProjectFolder += '/';
+}
+
 bool SplitFileMapLine(std::string_view line, std::string& from, std::string& to) {
   bool quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -173,7 +183,7 @@ TRef<TStream> TMappedFileSource::OpenStream(std::string_view name) {
 }
 
 TRef<TStream> TMappedFileSource::OpenUnmapped(std::string_view name) {
-  return OpenDiskFile(name, false);
+  return OpenDiskFile(name, false, fProjectFolder);
 }
 
 // --- TPackedFileSource

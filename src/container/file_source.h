@@ -79,9 +79,13 @@ class TRealFileSource : public TFileSource {
 };
 
 // Disk files through the project's file map ("FileMap") and with its picture
-// orientations ("RotationState").
+// orientations ("RotationState"). Relative names are the project's own files:
+// they are looked for in its folder, never in the working folder.
 class TMappedFileSource : public TFileSource {
  public:
+  // The project's folder, a disk path; empty: relative names stay relative.
+  explicit TMappedFileSource(std::string projectFolder = {});
+  const std::string& ProjectFolder() const { return fProjectFolder; }
   void LoadFileMap(const TIniSection& section);
   void LoadOrientations(const TIniSection& section);
   // The first target mapped to the name, or none.
@@ -93,6 +97,7 @@ class TMappedFileSource : public TFileSource {
   virtual TRef<TStream> OpenUnmapped(std::string_view name);
 
  private:
+  std::string fProjectFolder;  // with a trailing "/"
   std::unordered_map<std::string, std::vector<std::string>> fFileMap;  // upper-case keys
   std::unordered_map<std::string, int> fOrientations;                  // upper-case keys
 };

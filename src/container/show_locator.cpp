@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "base/text.h"
@@ -27,6 +28,17 @@ std::string NameFolder(std::string_view name) {
   size_t cut = name.find_last_of("\\/");
   if (cut == std::string_view::npos) return {};
   return DiskPathOf(name.substr(0, cut + 1));
+}
+
+// A project path that does not start at the root starts at the working
+// folder: the project's folder must not depend on where it is asked from later.
+std::string ProjectPathFromRoot(const std::string& path) {
+  std::string disk = DiskPathOf(path);
+  if (disk.empty() || disk[0] == '/') return path;
+  std::error_code error;
+  std::filesystem::path working = std::filesystem::current_path(error);
+  if (error) return path;
+  return (working / disk).string();
 }
 
 }  // namespace
@@ -71,9 +83,11 @@ TShowOpenResult OpenPackageShow(const std::string& fileName) {
 }
 
 TRef<TVivShowLocator> OpenProjectShow(const std::string& projectPath) {
-  auto source = MakeRef<TMappedFileSource>();
-  auto accessor = MakeRef<TFileAccessor>(source, NameFolder(projectPath));
-  auto show = MakeRef<TVivShowLocator>(accessor, projectPath);
+  std::string path = ProjectPathFromRoot(projectPath);
+  // The project's own files are named relative to its folder.
+  auto source = MakeRef<TMappedFileSource>(NameFolder(path));
+  auto accessor = MakeRef<TFileAccessor>(source, NameFolder(path));
+  auto show = MakeRef<TVivShowLocator>(accessor, path);
   TIniFile* project = show->Project();
   if (!project) return nullptr;
   // Files the project names without a usable path are looked for beside the

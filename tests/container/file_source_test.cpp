@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +147,41 @@ TEST(DiskNames, PipeSuffixOpensTheFileBeforeIt) {
     auto accessor = MakeRef<TFileAccessor>(source, "");
     for (const auto& c : cases) EXPECT_EQ(Opened(*accessor, c.Name), c.Bytes) << c.Name;
   }
+}
+
+// A project on disk: relative names are its own files, found in its folder
+// whatever the working folder is; nothing else about a name changes.
+TEST(DiskNames, RelativeNamesOfAProjectStartInItsFolder) {
+  TScratchFolder folder;
+  folder.Write("proj/Images/a.txt", "in the project");
+  folder.Write("shared/b.txt", "beside the project");
+  std::string absolute = folder.Write("elsewhere/c.txt", "absolute");
+  folder.Write("stray.txt", "working folder");
+  // The working folder holds a file of the same name as one the project asks for.
+  struct TWorkingFolder {
+    explicit TWorkingFolder(const std::string& path) : Saved(std::filesystem::current_path()) {
+      std::filesystem::current_path(path);
+    }
+    ~TWorkingFolder() { std::filesystem::current_path(Saved); }
+    std::filesystem::path Saved;
+  } working(folder.Path());
+  auto accessor =
+      MakeRef<TFileAccessor>(MakeRef<TMappedFileSource>(folder / "proj"), folder / "proj");
+  struct TCase {
+    std::string Name;
+    const char* Bytes;
+  } cases[] = {
+      {"Images\\a.txt", "in the project"},
+      {"images/A.TXT", "in the project"},
+      {".\\Images\\a.txt|2", "in the project"},
+      {"..\\shared\\b.txt", "beside the project"},
+      {WindowsName(absolute), "absolute"},
+      {absolute, "absolute"},
+      {"stray.txt", kNone},
+      // The disk prefix keeps its own rules: the name as the working folder sees it.
+      {"LoadFromDisk:stray.txt", "working folder"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Opened(*accessor, c.Name), c.Bytes) << c.Name;
 }
 
 TEST(DiskNames, LetterCaseIsIgnoredWhenTheExactNameIsMissing) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "container/package_writer.h"
 #include "image/image_library.h"
@@ -171,6 +172,35 @@ TEST_F(FrameRendererTest, ACustomEffectDrawsItsOwnSlide) {
     EXPECT_EQ(report.TransitionClass, "TRealSlideFilter");
     EXPECT_DOUBLE_EQ(report.Progress, (c.Time - 1000) / 400);
     for (const TProbe& p : c.Probes) {
+      SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
+      EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
+    }
+  }
+}
+
+// A project on disk names its pictures relative to its own folder: one in a
+// folder below it ("pictures\\Photo.BMP", written in other letter case on
+// disk), one beside it ("..\\shared\\side.bmp"). Opened for preview the way
+// the player and the show tool open a project, from wherever it is asked.
+TEST(ProjectPreview, PicturesNamedRelativeToTheProjectAreFound) {
+  InstallImageLibrary();
+  InitObjectModel();
+  const std::filesystem::path project =
+      std::filesystem::path(VIV_TEST_FIXTURES) / "preview" / "Project.viv";
+  const std::string paths[] = {project.string(),
+                               std::filesystem::relative(project).string()};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    auto loaded = LoadShowFile(path, false);
+    ASSERT_TRUE(loaded);
+    TRef<TVivSource> source = ShowSource(*loaded->Show);
+    ASSERT_TRUE(source);
+    TFrameRenderer renderer(source, 320, 180);
+    TRef<TBitmap> frame = renderer.Render(500);
+    ASSERT_TRUE(frame);
+    const TProbe kProbes[] = {{40, 90, 0xFF00FF00}, {120, 40, 0xFF00FF00},
+                              {200, 90, 0xFFFF00FF}, {280, 140, 0xFFFF00FF}};
+    for (const TProbe& p : kProbes) {
       SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
       EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);
     }
