@@ -118,12 +118,13 @@ TRef<TVivEffect> TVivSource::NextRandomEffect() {
 TEffectChoice TVivSource::ChooseEffect(int32_t index) {
   const TEffectProp& block = fEffects->SlideEffect(index);
   TEffectChoice choice;
-  choice.Time = block.ReadReal("time", 0);
+  // The timeline decides how long the transition into the slide lasts: an
+  // effect of any other length would be cut off, or would never be seen.
+  choice.Time = fTimeline->GetEffectTime(index);
   choice.Smoothing = block.ReadReal("smoothline", 0);
   const std::string& ref = block.RefName();
   if (ref == "default" || ref == "defowntime") {
     choice.Effect = NextRandomEffect();
-    if (ref == "default") choice.Time = fShowTransitionTime;
     if (choice.Effect) choice.Smoothing = choice.Effect->Smoothing;
   } else if (ref == "quick") {
     return {};

@@ -487,10 +487,11 @@ TEST_F(ShowTest, VariantsFarPastAFewThousandAreCountedAndFound) {
 TEST_F(ShowTest, ChoosingNamedEffects) {
   auto source = SourceOf(
       Catalogue(kCatalogue, 9,
-                std::string(kEffectSections) + SlideBlock(1, "ref=shapes") +
-                    SlideBlock(2, "ref=shapes\nsmoothline=\ntime=400") + SlideBlock(3, "ref=star") +
-                    SlideBlock(4, "ref=ghost\ntime=800") + SlideBlock(5, "ref=dissolve\ntime=0") +
-                    SlideBlock(6, "ref=quick\ntime=500") + SlideBlock(7, "ref=wipe") +
+                std::string(kEffectSections) + SlideBlock(1, "ref=shapes\ntime=1000") +
+                    SlideBlock(2, "ref=shapes\nsmoothline=\ntime=400") +
+                    SlideBlock(3, "ref=star\ntime=1000") + SlideBlock(4, "ref=ghost\ntime=800") +
+                    SlideBlock(5, "ref=dissolve\ntime=0") + SlideBlock(6, "ref=quick\ntime=500") +
+                    SlideBlock(7, "ref=wipe\ntime=1000") +
                     SlideBlock(8, "ref=gates\ntime=300") + SlideBlock(9, "ref=mosaic\ntime=200")));
   const TIniFile& project = source->Project();
   struct TCase {
@@ -629,10 +630,46 @@ TEST_F(ShowTest, EveryEntryIsUsedOnceBeforeTheOrderIsShuffledAgain) {
   EXPECT_GT(rounds.size(), 1u);
 }
 
+// The effect chosen for a slide lasts exactly as long as the transition the
+// timeline gives it: a named effect without a "time" of its own has none,
+// whatever the catalogue's show-wide time (1000).
+TEST_F(ShowTest, ChosenTransitionsLastAsLongAsTheTimelineSays) {
+  struct TCase {
+    const char* Block;
+    double Time;  // 0: no effect
+  };
+  const TCase kCases[] = {
+      {"ref=dissolve", 0},
+      {"ref=dissolve\ntime=300", 300},
+      {"ref=shapes", 0},
+      {"ref=wipe", 0},
+      {"ref=wipe\ntime=700", 700},
+      {"ref=default", 1000},
+      {"ref=default\ntime=300", 1000},
+      {"ref=defowntime", 1000},
+      {"ref=defowntime\ntime=250", 250},
+      {"ref=quick\ntime=500", 0},
+  };
+  std::string slides;
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    slides += SlideBlock(static_cast<int>(i) + 1, kCases[i].Block);
+  auto source = SourceOf(
+      Catalogue(kCatalogue, static_cast<int>(std::size(kCases)), kEffectSections + slides));
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kCases)); ++i) {
+    SCOPED_TRACE(kCases[i].Block);
+    TEffectChoice choice = source->ChooseEffect(i);
+    EXPECT_DOUBLE_EQ(source->Timeline().SlideInfo(i).InEffectTime, kCases[i].Time);
+    EXPECT_EQ(choice.Effect != nullptr, kCases[i].Time > 0);
+    if (choice.Effect) {
+      EXPECT_DOUBLE_EQ(choice.Time, kCases[i].Time);
+    }
+  }
+}
+
 TEST_F(ShowTest, MosaicSeeds) {
   const char* text =
       "[Main]\nobject TheEffect:AnEffect\ntime=1000\nend\n[Times]\nopt_slidescount=1\n"
-      "opt_synchpos1=100\n[Slide1]\nobject TheEffect:AnEffect\nref=mosaic\ncols=4\nend\n";
+      "opt_synchpos1=100\n[Slide1]\nobject TheEffect:AnEffect\nref=mosaic\ncols=4\ntime=500\nend\n";
   // No random list to shuffle: the two draws are the first two outputs of the
   // Mersenne Twister after seeding, each taken to 12 bits (draw >> 20).
   const std::pair<uint32_t, int32_t> kSeeds[] = {
