@@ -2,10 +2,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "base/stream.h"
 #include "engine/frame_renderer.h"
 #include "image/loaders/png_loader.h"
+#include "show/random_generator.h"
 #include "show/viv_source.h"
 #include "tool.h"
 
@@ -42,9 +44,15 @@ TJson SlidesJson(const TFrameReport& report) {
   return slides;
 }
 
+// Random transition choices repeat from run to run with a seed.
+void FixSeed(const std::optional<uint32_t>& seed) {
+  if (seed) ShowRandom().SetSeed(*seed);
+}
+
 int RunSnapshot(const std::string& show, double time, const std::string& out,
-                const std::string& size, bool cover) {
+                const std::string& size, bool cover, const std::optional<uint32_t>& seed) {
   if (!std::isfinite(time)) return Fail("TIME must be a number of milliseconds");
+  FixSeed(seed);
   auto source = OpenShowSource(show);
   if (!source) return kExitFailure;
   int32_t width = 0, height = 0;
@@ -69,12 +77,14 @@ int RunSnapshot(const std::string& show, double time, const std::string& out,
 }
 
 int RunFrames(const std::string& show, double from, double to, double step,
-              const std::string& folder, const std::string& size, bool cover) {
+              const std::string& folder, const std::string& size, bool cover,
+              const std::optional<uint32_t>& seed) {
   if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || step <= 0)
     return Fail("FROM and TO must be numbers and STEP a positive number");
   double count = to >= from ? std::floor((to - from) / step) + 1 : 0;
   if (count > kMaxFrames)
     return Fail("at most " + std::to_string(kMaxFrames) + " frames in one run");
+  FixSeed(seed);
   auto source = OpenShowSource(show);
   if (!source) return kExitFailure;
   int32_t width = 0, height = 0;
@@ -111,6 +121,7 @@ void AddFrameCommands(CLI::App& app, TToolState& state) {
     std::string Show, Out, Size, Folder;
     double Time = 0, From = 0, To = 0, Step = 40;
     bool Cover = false;
+    std::optional<uint32_t> Seed;
   };
   auto args = std::make_shared<TArgs>();
   CLI::App* snapshot =
@@ -120,8 +131,10 @@ void AddFrameCommands(CLI::App& app, TToolState& state) {
   snapshot->add_option("OUT", args->Out, "the PNG file to write")->required();
   snapshot->add_option("--size", args->Size, "window size WxH (default: the show's size)");
   snapshot->add_flag("--cover", args->Cover, "the slide area covers the window (cropping)");
+  snapshot->add_option("--seed", args->Seed, "fix the random generator so that choices repeat");
   snapshot->callback([args, &state] {
-    state.ExitCode = RunSnapshot(args->Show, args->Time, args->Out, args->Size, args->Cover);
+    state.ExitCode =
+        RunSnapshot(args->Show, args->Time, args->Out, args->Size, args->Cover, args->Seed);
   });
   CLI::App* frames =
       app.add_subcommand("frames", "frames from FROM to TO every STEP ms as numbered PNGs");
@@ -132,9 +145,10 @@ void AddFrameCommands(CLI::App& app, TToolState& state) {
   frames->add_option("OUTDIR", args->Folder, "folder for frame-000000.png ...")->required();
   frames->add_option("--size", args->Size, "window size WxH (default: the show's size)");
   frames->add_flag("--cover", args->Cover, "the slide area covers the window (cropping)");
+  frames->add_option("--seed", args->Seed, "fix the random generator so that choices repeat");
   frames->callback([args, &state] {
     state.ExitCode = RunFrames(args->Show, args->From, args->To, args->Step, args->Folder,
-                               args->Size, args->Cover);
+                               args->Size, args->Cover, args->Seed);
   });
 }
 

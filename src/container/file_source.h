@@ -97,7 +97,8 @@ class TMappedFileSource : public TFileSource {
   virtual TRef<TStream> OpenUnmapped(std::string_view name);
 
  private:
-  std::string fProjectFolder;  // with a trailing "/"
+  // With a trailing "/".
+  std::string fProjectFolder;
   std::unordered_map<std::string, std::vector<std::string>> fFileMap;  // upper-case keys
   std::unordered_map<std::string, int> fOrientations;                  // upper-case keys
 };

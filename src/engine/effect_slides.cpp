@@ -18,7 +18,8 @@ class TBuiltEffectSlide : public TEffectSlide {
   TDrawItem& Item() override { return *fSlide; }
   void SetProgress(double progress) override {
     double start = fSlide->StartTime();
-    fSlide->Animate(true, start + (fSlide->NextStartTime() - start) * std::clamp(progress, 0.0, 1.0));
+    fSlide->Animate(true,
+                    start + (fSlide->NextStartTime() - start) * std::clamp(progress, 0.0, 1.0));
   }
 
  private:

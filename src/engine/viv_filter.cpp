@@ -19,7 +19,8 @@ TTransitionFilter* TVivFilter::DrawingFilter(const TPixelRect& area) {
     fArea = area;
     fDrawing.Reset();
     try {
-      fDrawing = CreateTransitionFilter(*Effect, area, Smoothing, TransitionTime, EffectSlides.Get());
+      fDrawing =
+          CreateTransitionFilter(*Effect, area, Smoothing, TransitionTime, EffectSlides.Get());
     } catch (const std::exception& error) {
       // Without its filter the slide comes with a cut.
       LogLine(std::string("Transition filter not made: ") + error.what());

@@ -159,9 +159,9 @@ TEST_F(FrameRendererTest, ACustomEffectDrawsItsOwnSlide) {
   // column x shows the new slide's column x + 320 × (1 − p) left of that
   // edge's end, the old slide right of it.
   const TCase kCases[] = {
-      {1100, {{40, 90, kBlue}, {120, 90, kRed}, {240, 90, kYellow}}},   // edge at 80
-      {1200, {{80, 90, kBlue}, {150, 90, kBlue}, {240, 90, kYellow}}},  // edge at 160
-      {1300, {{40, 90, kGreen}, {200, 90, kBlue}, {280, 90, kYellow}}}, // edge at 240
+      {1100, {{40, 90, kBlue}, {120, 90, kRed}, {240, 90, kYellow}}},    // edge at 80
+      {1200, {{80, 90, kBlue}, {150, 90, kBlue}, {240, 90, kYellow}}},   // edge at 160
+      {1300, {{40, 90, kGreen}, {200, 90, kBlue}, {280, 90, kYellow}}},  // edge at 240
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Time);
@@ -187,8 +187,7 @@ TEST(ProjectPreview, PicturesNamedRelativeToTheProjectAreFound) {
   InitObjectModel();
   const std::filesystem::path project =
       std::filesystem::path(VIV_TEST_FIXTURES) / "preview" / "Project.viv";
-  const std::string paths[] = {project.string(),
-                               std::filesystem::relative(project).string()};
+  const std::string paths[] = {project.string(), std::filesystem::relative(project).string()};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     auto loaded = LoadShowFile(path, false);
@@ -198,8 +197,8 @@ TEST(ProjectPreview, PicturesNamedRelativeToTheProjectAreFound) {
     TFrameRenderer renderer(source, 320, 180);
     TRef<TBitmap> frame = renderer.Render(500);
     ASSERT_TRUE(frame);
-    const TProbe kProbes[] = {{40, 90, 0xFF00FF00}, {120, 40, 0xFF00FF00},
-                              {200, 90, 0xFFFF00FF}, {280, 140, 0xFFFF00FF}};
+    const TProbe kProbes[] = {
+        {40, 90, 0xFF00FF00}, {120, 40, 0xFF00FF00}, {200, 90, 0xFFFF00FF}, {280, 140, 0xFFFF00FF}};
     for (const TProbe& p : kProbes) {
       SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
       EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour)) << std::hex << frame->Pixel(p.X, p.Y);

@@ -491,8 +491,8 @@ TEST_F(ShowTest, ChoosingNamedEffects) {
                     SlideBlock(2, "ref=shapes\nsmoothline=\ntime=400") +
                     SlideBlock(3, "ref=star\ntime=1000") + SlideBlock(4, "ref=ghost\ntime=800") +
                     SlideBlock(5, "ref=dissolve\ntime=0") + SlideBlock(6, "ref=quick\ntime=500") +
-                    SlideBlock(7, "ref=wipe\ntime=1000") +
-                    SlideBlock(8, "ref=gates\ntime=300") + SlideBlock(9, "ref=mosaic\ntime=200")));
+                    SlideBlock(7, "ref=wipe\ntime=1000") + SlideBlock(8, "ref=gates\ntime=300") +
+                    SlideBlock(9, "ref=mosaic\ntime=200")));
   const TIniFile& project = source->Project();
   struct TCase {
     TEffectType Type;  // None: no effect

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "base/stream.h"
 #include "tool_runner.h"
@@ -178,6 +179,50 @@ TEST_F(ShowCommandsTest, Positions) {
   EXPECT_EQ(at11000["previous"], 5500);
   EXPECT_EQ(at11000["barrier"],
             json({{"present", false}, {"index", 2}, {"time", 12000}, {"loop_length", 0}}));
+}
+
+// Half way into slide 2, whose transition is a random choice among a
+// dissolve and four line masks: a seed makes the choice repeat, and the
+// choice does depend on it.
+TEST_F(ShowCommandsTest, SnapshotsWithAFixedSeedRepeat) {
+  Pack("random.vxshow", R"([Main]
+object TheEffect:AnEffect
+  time=1000
+  object dissolve:dissolve
+    stdidx=2
+    checked=1
+  end
+  object page:page
+    stdidx=7
+    key=direction
+    direction=11110000
+  end
+end
+[Times]
+opt_slidescount=2
+opt_synchpos1=4000
+opt_synchpos2=8000
+[Slide1]
+object TheEffect:AnEffect
+  ref=quick
+end
+[Slide2]
+bstyle=1
+bcolor=255
+)");
+  std::set<std::string> classes;
+  for (const char* seed : {"1", "2", "3", "4", "5", "6"}) {
+    SCOPED_TRACE(seed);
+    json first = Json(
+        {"snapshot", P("random.vxshow"), "4500", P("a.png"), "--seed", seed, "--size", "192x108"});
+    json again = Json(
+        {"snapshot", P("random.vxshow"), "4500", P("b.png"), "--seed", seed, "--size", "192x108"});
+    EXPECT_EQ(first, again);
+    ASSERT_TRUE(first["transition"].is_object());
+    EXPECT_EQ(first["transition"]["progress"], 0.5);
+    classes.insert(first["transition"]["class"].get<std::string>());
+  }
+  EXPECT_GT(classes.size(), 1u);
 }
 
 TEST_F(ShowCommandsTest, EffectsWithAFixedSeed) {
