@@ -21,12 +21,12 @@ struct TRunStackItem {
 
 // The playing show's settings for leaving it, from its project's [Main].
 struct TShowExitOptions {
-  std::string Version;              // "VivVersion"
-  std::string ExeFileName;          // "opt_exefn"
-  int32_t RunAppOnExit = 0;         // "opt_runapponexit": 0 none, 2 a show, else programs
+  std::string Version;                  // "VivVersion"
+  std::string ExeFileName;              // "opt_exefn"
+  int32_t RunAppOnExit = 0;             // "opt_runapponexit": 0 none, 2 a show, else programs
   bool RunAppOnExitIfLastSlide = true;  // "opt_runapponexitiflastslide"
-  std::string RunAppOnExitText;     // "opt_runapponexitfn"
-  bool CloseAtEnd = false;          // "opt_repeat" is "close"
+  std::string RunAppOnExitText;         // "opt_runapponexitfn"
+  bool CloseAtEnd = false;              // "opt_repeat" is "close"
 };
 
 TShowExitOptions ReadShowExitOptions(const TIniFile& project);
@@ -42,11 +42,11 @@ struct TActionState {
   TShowExitOptions Show;
 
   std::vector<TRunStackItem> RunStack;  // last pushed at the back
-  bool ClosingByRequest = false;  // the exit actions, the end of a "close" show
-  bool EndReached = false;        // the show ended in "close" mode
-  bool Closing = false;           // while CloseQuery runs
-  bool InAction = false;          // while an action from the engine is performed
-  int OpenDialogs = 0;            // while above 0 all actions are ignored
+  bool ClosingByRequest = false;        // the exit actions, the end of a "close" show
+  bool EndReached = false;              // the show ended in "close" mode
+  bool Closing = false;                 // while CloseQuery runs
+  bool InAction = false;                // while an action from the engine is performed
+  int OpenDialogs = 0;                  // while above 0 all actions are ignored
 };
 
 // What the main window does for the actions: it owns the viewer and the window.

@@ -21,15 +21,9 @@ bool Dispatch(TActionState& state, TActionHost& host, const TVivActionInfo& acti
     case TActionKind::Print:
     case TActionKind::GotoSlide:
     case TActionKind::Stop:
-    case TActionKind::GotoPosition:
-      host.Navigate(action);
-      return true;
-    case TActionKind::OpenWebSite:
-      OpenAddress(WebSiteAddress(action.Text), &host);
-      return true;
-    case TActionKind::WriteEmail:
-      OpenAddress(EmailAddress(action.Text), &host);
-      return true;
+    case TActionKind::GotoPosition: host.Navigate(action); return true;
+    case TActionKind::OpenWebSite: OpenAddress(WebSiteAddress(action.Text), &host); return true;
+    case TActionKind::WriteEmail: OpenAddress(EmailAddress(action.Text), &host); return true;
     case TActionKind::RunApp:
       RunCommands(action.Text, CommandBaseFolder(state), &host);
       return true;
@@ -38,15 +32,13 @@ bool Dispatch(TActionState& state, TActionHost& host, const TVivActionInfo& acti
       RunCommands(action.Text, CommandBaseFolder(state), &host);
       return true;
     case TActionKind::RunPresentation:
-    case TActionKind::RunPresentationAndReturn:
-      return OpenOtherShow(state, host, action);
+    case TActionKind::RunPresentationAndReturn: return OpenOtherShow(state, host, action);
     case TActionKind::CloseDialog:
       state.ClosingByRequest = true;
       host.SetExitCode(kDialogExitCode);
       host.CloseWindow();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -25,11 +25,11 @@ extern char** environ;
 namespace viv {
 
 const std::array<std::string_view, 37> ProhibitedCommands = {
-    ">",      "at",      "attrib",  "call",    "cmd",     "command", "copy",     "del",
-    "deltree", "erase",  "for",     "format",  "fdisk",   "runonce", "move",     "net",
-    "runas",  "net1",    "ren",     "rename",  "replace", "rmdir",   "rd",       "recover",
-    "regedit", "rundll", "qstart",  "start",   "sys",     "type",    "xcopy",    "regsrv",
-    "regedt32", "regsvr32", "rcp",  "ftp",     "tftp"};
+    ">",        "at",       "attrib", "call",   "cmd",     "command", "copy",  "del",
+    "deltree",  "erase",    "for",    "format", "fdisk",   "runonce", "move",  "net",
+    "runas",    "net1",     "ren",    "rename", "replace", "rmdir",   "rd",    "recover",
+    "regedit",  "rundll",   "qstart", "start",  "sys",     "type",    "xcopy", "regsrv",
+    "regedt32", "regsvr32", "rcp",    "ftp",    "tftp"};
 
 namespace {
 
@@ -266,8 +266,7 @@ std::optional<pid_t> StartProcess(const TLaunch& launch) {
   return pid;
 }
 
-TRunReport RunCommands(std::string_view text, const std::string& baseFolder,
-                       TCommandOwner* owner) {
+TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner) {
   TRunReport report;
   std::vector<std::string> commands = SplitCommands(text);
   for (const std::string& command : commands) {

@@ -89,8 +89,7 @@ struct TRunReport {
 
 // Runs every command of the text in turn, or, when any of them is
 // prohibited, shows the prohibited-command message and runs none.
-TRunReport RunCommands(std::string_view text, const std::string& baseFolder,
-                       TCommandOwner* owner);
+TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner);
 
 // The address a web-site action opens: "http://" is put in front unless it
 // starts with "http://" or "https://".

@@ -44,8 +44,8 @@ inline std::string WriteExecutable(const std::string& path, std::string_view tex
 // A script that writes its arguments, one a line, into the file out, complete
 // or not at all.
 inline std::string WriteRecorder(const std::string& path, const std::string& out) {
-  return WriteExecutable(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".part'\nmv '" +
-                                   out + ".part' '" + out + "'\n");
+  return WriteExecutable(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".part'\nmv '" + out +
+                                   ".part' '" + out + "'\n");
 }
 
 inline std::string ProjectText(std::string_view version, std::string_view mainKeys = {}) {

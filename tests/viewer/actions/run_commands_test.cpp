@@ -58,20 +58,19 @@ TEST(CommandWordTest, FindsTheWordThatNamesTheProgram) {
 
 TEST(CommandWordTest, EveryProhibitedWordIsRefusedInEveryForm) {
   const std::vector<std::string_view> expected = {
-      ">",       "at",     "attrib", "call",   "cmd",      "command", "copy",    "del",
-      "deltree", "erase",  "for",    "format", "fdisk",    "runonce", "move",    "net",
-      "runas",   "net1",   "ren",    "rename", "replace",  "rmdir",   "rd",      "recover",
-      "regedit", "rundll", "qstart", "start",  "sys",      "type",    "xcopy",   "regsrv",
-      "regedt32", "regsvr32", "rcp", "ftp",    "tftp"};
+      ">",        "at",       "attrib", "call",   "cmd",     "command", "copy",  "del",
+      "deltree",  "erase",    "for",    "format", "fdisk",   "runonce", "move",  "net",
+      "runas",    "net1",     "ren",    "rename", "replace", "rmdir",   "rd",    "recover",
+      "regedit",  "rundll",   "qstart", "start",  "sys",     "type",    "xcopy", "regsrv",
+      "regedt32", "regsvr32", "rcp",    "ftp",    "tftp"};
   EXPECT_EQ(std::vector<std::string_view>(ProhibitedCommands.begin(), ProhibitedCommands.end()),
             expected);
   for (std::string_view word : expected) {
     std::string w(word);
     std::string upper;
     for (char c : w) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& command :
-         {w, upper + ".EXE /x", "C:\\Windows\\" + w + ".com", "\"/usr/sbin/" + w + "\" a b",
-          " @" + w}) {
+    for (const std::string& command : {w, upper + ".EXE /x", "C:\\Windows\\" + w + ".com",
+                                       "\"/usr/sbin/" + w + "\" a b", " @" + w}) {
       EXPECT_FALSE(IsCommandAllowed(command)) << command;
     }
     if (word != ">") {
@@ -193,7 +192,8 @@ TEST_F(RunCommandsTest, PlansFindProgramsDocumentsAndAddresses) {
       {"C:\\Elsewhere\\tool", TLaunch{base + "/tool", {}, base}},
       // Then the program text below the base folder.
       {"sub\\inner -v", TLaunch{base + "/sub/inner", {"-v"}, ""}},
-      {"\"" + base + "/sub/inner\" \"quoted arg\"", TLaunch{base + "/sub/inner", {"quoted arg"}, ""}},
+      {"\"" + base + "/sub/inner\" \"quoted arg\"",
+       TLaunch{base + "/sub/inner", {"quoted arg"}, ""}},
       // Documents and folders go to the opener, found with letter case ignored.
       {"README.TXT", TLaunch{opener, {base + "/readme.txt"}, ""}},
       {"docs", TLaunch{opener, {base + "/docs"}, ""}},
@@ -223,10 +223,9 @@ TEST_F(RunCommandsTest, OrdinaryCommandsRun) {
 
 TEST_F(RunCommandsTest, ProhibitedCommandRunsNothing) {
   std::string marker = Path("marker");
-  for (const std::string& text :
-       {"cmd /c /usr/bin/touch " + marker,
-        "/usr/bin/touch " + marker + ", C:\\WINDOWS\\system32\\CMD.EXE",
-        "/usr/bin/touch " + marker + " > log"}) {
+  for (const std::string& text : {"cmd /c /usr/bin/touch " + marker,
+                                  "/usr/bin/touch " + marker + ", C:\\WINDOWS\\system32\\CMD.EXE",
+                                  "/usr/bin/touch " + marker + " > log"}) {
     TActionState state;
     test::TRecordingHost owner(state);
     testing::internal::CaptureStderr();
@@ -270,8 +269,12 @@ TEST_F(RunCommandsTest, ChildrenStartClean) {
   std::string out = Path("state");
   std::string script = WriteExecutable(
       Path("probe"),
+      // Built-in commands only until mv: a shell waiting for a child of its
+      // own blocks signals meanwhile.
       "#!/bin/sh\n{ if [ -e /proc/$$/fd/50 ]; then echo inherited; else echo closed; fi\n"
-      "  grep -E '^(SigBlk|SigIgn):' /proc/$$/status; } > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
+      "  while read -r key value; do\n"
+      "    case \"$key\" in SigBlk:|SigIgn:) echo \"$key\t$value\";; esac\n"
+      "  done < /proc/$$/status; } > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
   int fd = ::open(script.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, 50), 50);
