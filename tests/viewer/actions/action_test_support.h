@@ -90,7 +90,10 @@ class TRecordingHost : public TActionHost {
     if (CloseQuery(fState, *this)) ++Ends;
   }
   void SetExitCode(int code) override { ExitCode = code; }
-  void Navigate(const TVivActionInfo& action) override { Navigations.push_back(action); }
+  bool Navigate(const TVivActionInfo& action) override {
+    Navigations.push_back(action);
+    return NavigationHandled;
+  }
   int32_t CurrentSlideNumber() const override { return Slide; }
   bool Paused() const override { return PausedState; }
   void SetPaused(bool paused) override {
@@ -105,6 +108,7 @@ class TRecordingHost : public TActionHost {
 
   bool Viewer = true;
   bool Topmost = false;
+  bool NavigationHandled = true;
   int32_t Slide = 1;
   bool PausedState = false;
   std::vector<TOpenCall> Opens;
