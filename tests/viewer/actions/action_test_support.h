@@ -86,6 +86,7 @@ class TRecordingHost : public TActionHost {
     return true;
   }
   void CloseWindow() override {
+    Events.push_back("close");
     ++Closes;
     if (CloseQuery(fState, *this)) ++Ends;
   }
@@ -101,6 +102,7 @@ class TRecordingHost : public TActionHost {
     PauseRequests.push_back(paused);
   }
   bool LeaveTopmost() override {
+    Events.push_back("start");
     ++Left;
     return Topmost;
   }
@@ -114,6 +116,7 @@ class TRecordingHost : public TActionHost {
   std::vector<TOpenCall> Opens;
   std::vector<bool> PauseRequests;
   std::vector<TVivActionInfo> Navigations;
+  std::vector<std::string> Events;  // "close", and "start" just before a start
   int Closes = 0;
   int Ends = 0;  // close requests that let the player end
   int ExitCode = 0;

@@ -146,7 +146,7 @@ TEST_F(PerformActionTest, ProgramsStartFromTheShowFolder) {
   // Run and exit closes the window first.
   std::string second = Path("second");
   EXPECT_TRUE(PerformAction(fState, fHost, {TActionKind::RunAppAndExit, 0, "mark.sh " + second}));
-  EXPECT_EQ(fHost.Closes, 1);
+  EXPECT_EQ(fHost.Events, (std::vector<std::string>{"start", "close", "start"}));
   EXPECT_FALSE(fState.ClosingByRequest);
   EXPECT_TRUE(test::WaitForFile(second));
 }
