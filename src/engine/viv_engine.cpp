@@ -449,6 +449,7 @@ void TVivEngine::LoopBody() {
   if (fOverlay) fOverlay->Update(t);
   timing.SetDrawTime(t);
   double current = t;
+  bool held = false;
   if (fPlaying && fMarks.BarrierPresent && t >= fMarks.BarrierTime) {
     LogLine("TVivEngine.MainLoop: SetActive(False) - Stop by Barrier");
     SetActive(false);
@@ -458,7 +459,7 @@ void TVivEngine::LoopBody() {
       if (current >= fMarks.BarrierTime)
         current -= std::floor((current - fMarks.BarrierTime) / length + 1) * length;
     } else {
-      fHeldAtBarrier.store(true);
+      held = true;
       current = fMarks.BarrierTime;
       fSource->Timeline().FindNextBarrier(current, fMarks);
     }
@@ -466,6 +467,8 @@ void TVivEngine::LoopBody() {
     if (fMusicPlayer) fMusicPlayer->SetTime(MusicBarrier(fMarks), current);
   }
   timing.SetCurrentTime(current);
+  // Whoever sees the hold sees the time it holds at.
+  if (held) fHeldAtBarrier.store(true);
   CheckEnd();
   current = timing.CurrentTime();
 

@@ -93,6 +93,7 @@ void TMainForm::MakeViewer() {
     if (SDL_PushEvent(&event) != 1)
       TRef<TVivEventData>::Adopt(static_cast<TVivEventData*>(event.user.data1));
   });
+  fViewer->TestClock = fTestClock;
   fViewer->OnFirstFrame = [this] {
     if (!(SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(fWindow);
   };
@@ -275,7 +276,7 @@ void TMainForm::HandleKeyEvent(const SDL_KeyboardEvent& event) {
 void TMainForm::HandleButtonEvent(const SDL_MouseButtonEvent& event) {
   int32_t button = MouseButtonOf(event.button);
   int32_t type = event.type == SDL_MOUSEBUTTONUP ? kMouseRelease
-                 : event.clicks >= 2             ? kMouseDoubleClick
+                 : event.clicks % 2 == 0         ? kMouseDoubleClick
                                                  : kMousePress;
   TShiftState shift = ShiftStateOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr));
   HandleMouse(*this, shift, event.x, event.y, type, button);

@@ -42,6 +42,9 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool Closed() const { return fClosed; }
   int ExitCode() const { return fExitCode; }
 
+  // Before the first show opens: the engine's clock comes from here (tests).
+  void SetTestClock(std::function<double()> clock) { fTestClock = std::move(clock); }
+
   SDL_Window* Window() const { return fWindow; }
   TVivShowViewer* Viewer() const { return fViewer.Get(); }
   TVivSource* Source() const { return fSource.Get(); }
@@ -123,6 +126,7 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool fCloseRequested = false;
   bool fClosed = false;
   int fExitCode = 0;
+  std::function<double()> fTestClock;
 };
 
 }  // namespace viv

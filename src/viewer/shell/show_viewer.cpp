@@ -26,6 +26,7 @@ void TVivShowViewer::Open(const TFileAccessor& accessor, const TIniFile& project
   if (!fEngine) {
     fEngine = MakeRef<TVivEngine>(fTarget);
     fEngine->PostToViewer = fPost;
+    if (TestClock) fEngine->SetTestClock(TestClock);
     fEngine->OnFirstFrame = [this] {
       if (OnFirstFrame) OnFirstFrame();
     };

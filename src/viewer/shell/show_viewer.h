@@ -43,6 +43,8 @@ class TVivShowViewer : public TRefObject {
   TVivEngine* Engine() const { return fEngine.Get(); }
   bool Running() const { return fEngine && fEngine->Started(); }
   bool SlideActionsEnabled = true;
+  // Given to the engine when it is made: the show clock of tests (ms).
+  std::function<double()> TestClock;
 
   std::function<void()> OnFirstFrame;
   std::function<void(bool finished)> OnPosition;
