@@ -41,7 +41,8 @@ class EngineTest : public ::testing::Test {
     auto loaded = LoadShowFile(path, true);
     ASSERT_TRUE(loaded);
     fShow = loaded->Show;
-    fEngine = MakeRef<TVivEngine>(MakeRef<TOffscreenTarget>(kWidth, kHeight));
+    fTarget = MakeRef<TOffscreenTarget>(kWidth, kHeight);
+    fEngine = MakeRef<TVivEngine>(fTarget);
     fEngine->SetTestClock([this] { return fClock; });
     fEngine->PostToViewer = [this](TRef<TVivEventData> data) {
       std::lock_guard lock(fLock);
@@ -80,6 +81,7 @@ class EngineTest : public ::testing::Test {
 
   test::TScratchFolder fFolder;
   TRef<TVivShowLocator> fShow;
+  TRef<TOffscreenTarget> fTarget;
   TRef<TVivEngine> fEngine;
   double fClock = 100000;  // far from 0: the show time is the clock minus an offset
   std::mutex fLock;
@@ -267,6 +269,28 @@ TEST_F(EngineTest, UnchangedFramesAreNotDrawnAgain) {
   RunPasses(1, 0);
   EXPECT_EQ(fEngine->FramesDrawn(), frames + 1);
   EXPECT_EQ(fEngine->DrawController().Drawer().Screen().RendererGeneration(), generation);
+}
+
+TEST_F(EngineTest, ADeviceResetReopensOnlyForANewSize) {
+  Open(test::EvenShow(3), 1200);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  TThirdSlide* overlay = fEngine->Overlay();
+
+  // The device goes and comes back: the slides stay, the first frame is drawn again.
+  fTarget->ReportDeviceKilled();
+  fEngine->DrawController().DeviceRefresh();
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 2; }));
+  EXPECT_EQ(fEngine->Overlay(), overlay);
+
+  // A new size: the show is laid out again for it, at the same time.
+  fTarget->SetSize(400, 300);
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 3; }));
+  EXPECT_NE(fEngine->Overlay(), overlay);
+  EXPECT_EQ(fEngine->Overlay()->WindowRect(), (TPixelRect{0, 0, 400, 300}));
+  // 400 x 300 holds a 16:9 slide area of 400 x 225 between bars of 37.5
+  // pixels; the area takes the half pixels on both sides.
+  EXPECT_EQ(fEngine->Overlay()->SlideArea(), (TPixelRect{0, 37, 400, 263}));
+  EXPECT_EQ(fEngine->CurrentTime(), 1200);
 }
 
 TEST(FrameInterpolator, PassesThroughThenSmoothsTowardsTheClock) {
