@@ -160,7 +160,8 @@ void TMainForm::ApplyMode(int32_t width, int32_t height, WindowMode mode) {
   fRequest = {mode, width, height};
   TPlacementSwitches switches;
   switches.DesktopAlign = fCommandLine.Has("desktopalign");
-  switches.Resize = fCommandLine.Has("resize");
+  // The window F11 makes of a full-screen show is the user's own: it can be resized.
+  switches.Resize = fCommandLine.Has("resize") || fWindowedByUser;
   if (auto display = fCommandLine.Value("display")) {
     try {
       switches.Display = std::stoll(*display);
@@ -181,6 +182,7 @@ void TMainForm::ToggleFullScreen() {
   bool wasFull = fPlacement.FullScreen;
   if (fRequest.Mode == WindowMode::FullScreen) {
     fToggledFullScreen = false;
+    fWindowedByUser = wasFull;
     WindowMode mode = wasFull ? WindowMode::Bordered : WindowMode::FullScreen;
     int32_t width = fSource ? fSource->PresentationWidth() : kInitialWidth;
     int32_t height = fSource ? fSource->PresentationHeight() : kInitialHeight;
