@@ -275,7 +275,12 @@ void TVivEngine::ProcessAsyncOpen() {
   TOpenParams& request = *fInProgress;
   if (request.Project) {
     LogLine("TVivEngine: Process AsyncEvent Open");
-    OpenShow(request.Accessor, request.Project, request.Position);
+    try {
+      OpenShow(request.Accessor, request.Project, request.Position);
+    } catch (const std::exception& error) {
+      // The show source is made before anything changes: the old show plays on.
+      LogLine(std::string("TVivEngine: show not opened: ") + error.what());
+    }
   } else if (fSource && fLoader) {
     LogLine("TVivEngine: Process AsyncEvent SetPosition");
     SetActive(false);

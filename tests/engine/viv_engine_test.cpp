@@ -14,6 +14,7 @@
 #include "engine_test_support.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "project/ini_parser.h"
 #include "support/scratch_folder.h"
 #include "viewer/show_loading.h"
 
@@ -291,6 +292,27 @@ TEST_F(EngineTest, ADeviceResetReopensOnlyForANewSize) {
   // pixels; the area takes the half pixels on both sides.
   EXPECT_EQ(fEngine->Overlay()->SlideArea(), (TPixelRect{0, 37, 400, 263}));
   EXPECT_EQ(fEngine->CurrentTime(), 1200);
+}
+
+TEST_F(EngineTest, AShowThatCannotBePlayedLeavesTheOpenOnePlaying) {
+  Open(test::EvenShow(3), 300);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  TVivSource* playing = fEngine->Source();
+  // Slide 2 ends before slide 1: no timeline can be made of it (loading a
+  // show says so; here the engine is handed such a project directly).
+  std::string broken = test::EvenShow(2);
+  broken.replace(broken.find("opt_synchpos2=2000"), 18, "opt_synchpos2=500");
+  auto project = MakeRef<TIniFile>();
+  ASSERT_TRUE(AppendParsedLines(*project, broken));
+  auto request = MakeRef<TOpenParams>();
+  request->Cookie = fEngine->RequestCookie();
+  request->Accessor = fShow->AccessorRef();
+  request->Project = project;
+  fEngine->RequestOpen(request);
+  fEngine->RequestPause(false);
+  // An escaping error would end the engine thread: the passes must go on with the old show.
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > 600; }, kStep));
+  EXPECT_EQ(fEngine->Source(), playing);
 }
 
 TEST(FrameInterpolator, PassesThroughThenSmoothsTowardsTheClock) {
