@@ -275,7 +275,12 @@ void TVivEngine::ProcessAsyncOpen() {
   TOpenParams& request = *fInProgress;
   if (request.Project) {
     LogLine("TVivEngine: Process AsyncEvent Open");
-    OpenShow(request.Accessor, request.Project, request.Position);
+    try {
+      OpenShow(request.Accessor, request.Project, request.Position);
+    } catch (const std::exception& error) {
+      // The show source is made before anything changes: the old show plays on.
+      LogLine(std::string("TVivEngine: show not opened: ") + error.what());
+    }
   } else if (fSource && fLoader) {
     LogLine("TVivEngine: Process AsyncEvent SetPosition");
     SetActive(false);
@@ -449,6 +454,7 @@ void TVivEngine::LoopBody() {
   if (fOverlay) fOverlay->Update(t);
   timing.SetDrawTime(t);
   double current = t;
+  bool held = false;
   if (fPlaying && fMarks.BarrierPresent && t >= fMarks.BarrierTime) {
     LogLine("TVivEngine.MainLoop: SetActive(False) - Stop by Barrier");
     SetActive(false);
@@ -458,7 +464,7 @@ void TVivEngine::LoopBody() {
       if (current >= fMarks.BarrierTime)
         current -= std::floor((current - fMarks.BarrierTime) / length + 1) * length;
     } else {
-      fHeldAtBarrier.store(true);
+      held = true;
       current = fMarks.BarrierTime;
       fSource->Timeline().FindNextBarrier(current, fMarks);
     }
@@ -466,6 +472,8 @@ void TVivEngine::LoopBody() {
     if (fMusicPlayer) fMusicPlayer->SetTime(MusicBarrier(fMarks), current);
   }
   timing.SetCurrentTime(current);
+  // Whoever sees the hold sees the time it holds at.
+  if (held) fHeldAtBarrier.store(true);
   CheckEnd();
   current = timing.CurrentTime();
 

@@ -55,7 +55,12 @@ TEST_F(WindowPlacement, BorderSizeAndFullScreenReachTheWindow) {
   EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
   EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
 
-  ApplyPlacement(fWindow, ApplyWindowMode(0, 0, WindowMode::FullScreen, monitors, {}, {}), false);
+  TWindowPlacement full = ApplyWindowMode(0, 0, WindowMode::FullScreen, monitors, {}, {});
+  ApplyPlacement(fWindow, full, false);
+  EXPECT_EQ(SDL_GetWindowFlags(fWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+            uint32_t{SDL_WINDOW_FULLSCREEN_DESKTOP});
+  // Applied again on the same display: still full screen.
+  ApplyPlacement(fWindow, full, false);
   EXPECT_EQ(SDL_GetWindowFlags(fWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP,
             uint32_t{SDL_WINDOW_FULLSCREEN_DESKTOP});
 

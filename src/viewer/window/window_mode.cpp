@@ -113,8 +113,10 @@ std::vector<TMonitor> SdlMonitors() {
   std::vector<TMonitor> monitors;
   int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
-    SDL_Rect r;
-    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    // Indexes stay SDL's display indexes: a display without bounds stays in
+    // the list, empty.
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) != 0) r = {};
     monitors.push_back({{r.x, r.y, r.x + r.w, r.y + r.h}, i == 0});
   }
   return monitors;
@@ -134,11 +136,17 @@ void ApplyPlacement(SDL_Window* window, const TWindowPlacement& placement, bool 
   // Full screen belongs to one display; a window spanning the whole desktop
   // is a borderless window over all of it instead.
   bool sdlFullScreen = placement.FullScreen && placement.MonitorIndex.has_value();
-  if (!sdlFullScreen) SDL_SetWindowFullscreen(window, 0);
+  // A full-screen window leaves full screen before it is placed anew, unless
+  // it stays on its display.
+  bool isFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (isFullScreen &&
+      (!sdlFullScreen || SDL_GetWindowDisplayIndex(window) != *placement.MonitorIndex))
+    SDL_SetWindowFullscreen(window, 0);
   SDL_SetWindowBordered(window, placement.Border == TBorderStyle::None ? SDL_FALSE : SDL_TRUE);
   SDL_SetWindowResizable(window,
                          placement.Border == TBorderStyle::Resizable ? SDL_TRUE : SDL_FALSE);
-  // Position first: SDL takes the display for full screen from where the window is.
+  // Placed before full screen: SDL takes the display for full screen from where
+  // the window is.
   SDL_SetWindowSize(window, client.Width(), client.Height());
   SDL_SetWindowPosition(window, client.Left, client.Top);
   if (sdlFullScreen)
