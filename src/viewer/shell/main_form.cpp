@@ -337,7 +337,7 @@ bool TMainForm::PerformAction(const TVivActionInfo& action) {
   return viv::PerformAction(fState, *this, action, TActionSource::Window);
 }
 
-void TMainForm::Navigate(const TVivActionInfo& action) { PerformNavigation(*this, action); }
+bool TMainForm::Navigate(const TVivActionInfo& action) { return PerformNavigation(*this, action); }
 
 int32_t TMainForm::CurrentSlideNumber() const {
   if (!fSource || fSource->SlideCount() <= 0) return 1;

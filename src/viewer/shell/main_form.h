@@ -58,7 +58,7 @@ class TMainForm : public TNavigationHost, public TActionHost {
                     int64_t startValue, bool activate) override;
   void CloseWindow() override { fCloseRequested = true; }
   void SetExitCode(int code) override { fExitCode = code; }
-  void Navigate(const TVivActionInfo& action) override;
+  bool Navigate(const TVivActionInfo& action) override;
   int32_t CurrentSlideNumber() const override;
   bool LeaveTopmost() override;
   void RestoreTopmost() override;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,16 @@
 #include "viewer/actions/action_state.h"
 #include "viewer/actions/show_change.h"
 #include "viewer/show_loading.h"
+
+namespace viv {
+
+inline void PrintTo(const TLaunch& launch, std::ostream* out) {
+  *out << "{" << launch.Program << " [";
+  for (const std::string& argument : launch.Arguments) *out << " <" << argument << ">";
+  *out << " ] in \"" << launch.WorkingFolder << "\"}";
+}
+
+}  // namespace viv
 
 namespace viv::test {
 
@@ -69,6 +80,11 @@ struct TOpenCall {
   int64_t StartValue = 0;
   bool operator==(const TOpenCall&) const = default;
 };
+
+inline void PrintTo(const TOpenCall& call, std::ostream* out) {
+  *out << "{" << call.FileName << (call.PackageMode ? " package" : " preview")
+       << (call.TimeGiven ? " time " : " slide ") << call.StartValue << "}";
+}
 
 // The main window as the actions see it: shows are really loaded, the close
 // request asks CloseQuery at once, everything else is recorded.

@@ -202,7 +202,12 @@ TEST_F(RunCommandsTest, PlansFindProgramsDocumentsAndAddresses) {
       {"nosuch_program_here", std::nullopt},
       {"", std::nullopt},
   };
+  // Names as written are looked for from the working folder: an empty one.
+  auto previous = std::filesystem::current_path();
+  std::filesystem::create_directories(Path("elsewhere"));
+  std::filesystem::current_path(Path("elsewhere"));
   for (const auto& c : cases) EXPECT_EQ(PlanCommand(c.Command, base), c.Launch) << c.Command;
+  std::filesystem::current_path(previous);
 }
 
 TEST_F(RunCommandsTest, OrdinaryCommandsRun) {
