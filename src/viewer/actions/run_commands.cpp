@@ -281,6 +281,11 @@ TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCo
       return report;
     }
   }
+  if (commands.size() > kMaxCommandsPerText) {
+    LogLine("Only the first " + std::to_string(kMaxCommandsPerText) + " of " +
+            std::to_string(commands.size()) + " commands are run");
+    commands.resize(kMaxCommandsPerText);
+  }
   for (const std::string& command : commands) {
     if (SplitCommand(command).Program.empty()) continue;
     auto launch = PlanCommand(command, baseFolder);

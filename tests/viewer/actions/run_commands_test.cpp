@@ -262,6 +262,19 @@ TEST_F(RunCommandsTest, FailedStartPutsTheWindowBackOnTop) {
   EXPECT_EQ(owner.Left, 1);
 }
 
+TEST_F(RunCommandsTest, LongListsAreCut) {
+  std::string text = "nosuch_program_here";
+  for (int i = 1; i < 40; ++i) text += ", nosuch_program_here";
+  TRunReport report = RunCommands(text, fFolder.Path(), nullptr);
+  EXPECT_EQ(report.Failed, 32);
+  // A prohibited command anywhere still refuses the whole list.
+  testing::internal::CaptureStderr();
+  report = RunCommands(text + ", del x", fFolder.Path(), nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(report.Allowed);
+  EXPECT_EQ(report.Failed, 0);
+}
+
 TEST_F(RunCommandsTest, AddressesGoToTheOpener) {
   std::string out = Path("opened");
   test::WriteRecorder(Path("opener"), out);
