@@ -33,7 +33,9 @@ build-tsan/build.ninja:
 # Only the suites labelled "threads" start threads of ours.
 test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS) --target viv_thread_suites
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	# LP_NUM_THREADS=0: Mesa's software renderer draws on the calling thread; its own
+	# threads are not instrumented and would be reported as racing.
+	LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan -L threads --no-tests=error --output-on-failure -j $(JOBS)
 
 build-bench/build.ninja:

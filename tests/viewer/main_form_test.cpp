@@ -135,7 +135,7 @@ TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
   fForm->Viewer()->OnPicture = [&](TRef<TBitmap> taken) { picture = taken; };
   fForm->CapturePicture();
   ASSERT_TRUE(Pump([&] { return bool(picture); }));
-  TFrameRenderer renderer(TRef<TVivSource>(Engine().Source()), 320, 180);
+  TFrameRenderer renderer(TRef<TVivSource>(fForm->Source()), 320, 180);
   TRef<TBitmap> snapshot = renderer.Render(1200);
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(picture->Width(), 320);

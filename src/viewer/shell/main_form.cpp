@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/log.h"
+#include "image/colour/colour_management.h"
 #include "viewer/actions/perform_action.h"
 #include "viewer/actions/run_commands.h"
 #include "viewer/actions/show_change.h"
@@ -41,7 +42,9 @@ TMainForm::TMainForm(const TPlayerCommandLine& commandLine)
   fWindow = SDL_CreateWindow(kDefaultCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kInitialWidth, kInitialHeight, flags);
   if (!fWindow) throw std::runtime_error(std::string("No window: ") + SDL_GetError());
+  // The display's colour profile is known once a window shows on it.
   UseWindowForDisplayProfile(fWindow);
+  ReadSystemProfilePath();
   fReportEvent = SDL_RegisterEvents(1);
   fTarget = MakeRef<TWindowTarget>(fWindow);
   fTarget->SetOwnerRunner([this](const std::function<void()>& job) { return fJobs.Run(job); });
