@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/drawer/device_drawer.h"
+
 namespace viv {
 namespace {
 
@@ -10,6 +12,11 @@ void Show(TDrawContainer& container, double time) {
 }
 
 }  // namespace
+
+void TFrameItem::Draw(TObjectDrawer& drawer) {
+  if (auto* device = dynamic_cast<TDeviceDrawer*>(&drawer)) device->Clear(fBackground, false);
+  drawer.DrawItem(fRoot);
+}
 
 bool ComposeFrame(TRootItem& root, const std::vector<TRef<TDrawContainer>>& list,
                   TDrawItem* overlay, const TPixelRect& area, TComposedFrame* composed) {

@@ -15,6 +15,19 @@ struct TComposedFrame {
   TVivFilter* Filter = nullptr;  // the transition drawn, if any
 };
 
+// The whole frame: the target cleared to the background colour, then the root.
+class TFrameItem : public TDrawItem {
+ public:
+  TFrameItem(TRootItem& root, uint32_t background) : fRoot(root), fBackground(background) {}
+  bool IsChanged() const override { return fRoot.IsChanged(); }
+  void Draw(TObjectDrawer& drawer) override;
+  void FrameDone(TObjectDrawer& drawer) override { fRoot.FrameDone(drawer); }
+
+ private:
+  TRootItem& fRoot;
+  uint32_t fBackground;
+};
+
 // Fills the root item from the slide list (sorted by index) at the
 // containers' clock and sets the shown slides' times; area is the slide
 // area's rectangle in the target. False when nothing is to be drawn.

@@ -1,26 +1,9 @@
 #include "engine/frame_renderer.h"
 
-#include "render/drawer/device_drawer.h"
 #include "render/gl/gl_engine.h"
 
 namespace viv {
 namespace {
-
-// The whole frame: the target cleared to the background colour, then the root.
-class TFrameItem : public TDrawItem {
- public:
-  TFrameItem(TRootItem& root, uint32_t background) : fRoot(root), fBackground(background) {}
-  bool IsChanged() const override { return fRoot.IsChanged(); }
-  void Draw(TObjectDrawer& drawer) override {
-    if (auto* device = dynamic_cast<TDeviceDrawer*>(&drawer)) device->Clear(fBackground, false);
-    drawer.DrawItem(fRoot);
-  }
-  void FrameDone(TObjectDrawer& drawer) override { fRoot.FrameDone(drawer); }
-
- private:
-  TRootItem& fRoot;
-  uint32_t fBackground;
-};
 
 // A slide that will never build stays a gap; never more passes than this.
 constexpr int kMaxPasses = 2 * TSlideCache::kMaxCapacity;

@@ -29,18 +29,19 @@ double Limited(double value, double low, double high) {
 
 }  // namespace
 
-void TMouseMoveDetector::Move(int32_t x, int32_t y, double now) {
+bool TMouseMoveDetector::Move(int32_t x, int32_t y, double now) {
   if (!fHasPosition) {
     fHasPosition = true;
     fX = x;
     fY = y;
-    return;
+    return false;
   }
   int64_t distance = std::abs(int64_t{x} - fX) + std::abs(int64_t{y} - fY);
-  if (distance <= kMinMove) return;
+  if (distance <= kMinMove) return false;
   fX = x;
   fY = y;
   fLastMove = now;
+  return true;
 }
 
 TNavPanelOptions ReadNavPanelOptions(const TIniSection* main) {

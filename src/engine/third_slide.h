@@ -24,7 +24,8 @@ class TMouseMoveDetector {
   static constexpr int32_t kMinMove = 5;
 
   explicit TMouseMoveDetector(double idleInterval = 0) : fInterval(idleInterval) {}
-  void Move(int32_t x, int32_t y, double now);
+  // True when the move counts (and becomes the new reference position).
+  bool Move(int32_t x, int32_t y, double now);
   // Counts as a move now (the pointer rests on something that keeps it awake).
   void Touch(double now) { fLastMove = now; }
   bool Idle(double now) const { return now - fLastMove > fInterval; }

@@ -13,12 +13,14 @@
 #include "image/image_library.h"
 #include "viewer/command_line.h"
 #include "viewer/message_box.h"
+#include "viewer/shell/main_form.h"
 #include "viewer/show_loading.h"
 
 namespace viv {
 namespace {
 
 constexpr int kMinimumBitsPerPixel = 16;
+constexpr const char* kNoDisplayText = "No display to show the slide show on.";
 constexpr const char* kLowColourText =
     "Currently you have 256 or 16 colors display mode.\rSet True color or High color display "
     "mode.";
@@ -99,21 +101,34 @@ int RunPlayer(const std::vector<std::string>& tokens) {
   ReadSystemProfilePath();
 
   TShowChoice choice = ChooseShowFile(commandLine);
-  auto loaded = LoadShowFile(choice.FileName, choice.PackageMode);
-  if (!loaded) {
-    // Ending with 0 here would report a failure as success.
+  if (!DisplayAvailable()) {
+    // A show that cannot be played anyway says why first.
+    if (LoadShowFile(choice.FileName, choice.PackageMode))
+      ShowMessageBox(kErrorTitle, kNoDisplayText);
     Finish();
     return kExitFailure;
   }
-
-  // The main window takes over from here once it exists; until then the
-  // player reports what it loaded.
-  std::printf("loaded: %s version %s\n", loaded->Show->ProjectName().c_str(),
-              loaded->Show->Version().c_str());
-  std::fflush(stdout);
-  loaded.reset();
+  int exitCode = kExitFailure;
+  try {
+    TMainForm form(commandLine);
+    bool timeGiven = commandLine.TimeGiven();
+    int64_t start = timeGiven ? commandLine.StartTime() : commandLine.StartSlide().value_or(0);
+    if (form.OpenShowFile(choice.FileName, choice.PackageMode, timeGiven, start, false)) {
+      // A show starts playing as soon as its window is there.
+      form.SetPause(false);
+      exitCode = form.Run();
+    } else {
+      // A screen saver started without "/s" ends quietly; a show that did
+      // not load has said why.
+      exitCode = form.Source() && form.Source()->ScreenSaverMode() ? 0 : kExitFailure;
+    }
+  } catch (const std::exception& error) {
+    LogLine(std::string("Exception at MainForm.Free (") + error.what() + ")");
+    ShowMessageBox(kErrorTitle, error.what());
+    exitCode = kExitFailure;
+  }
   Finish();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace viv

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "base/ref_object.h"
 #include "render/device/device.h"
@@ -55,14 +56,32 @@ class TOffscreenTarget : public TDrawTarget {
 // events; the thread that draws takes its context over on first use.
 class TWindowTarget : public TDrawTarget {
  public:
+  // Runs a job on the window's thread and returns when it has run; false when
+  // that thread no longer takes jobs (it is closing the window).
+  using TOwnerRunner = std::function<bool(const std::function<void()>& job)>;
+
   explicit TWindowTarget(SDL_Window* window) : fWindow(window) {}
   SDL_Window* Window() const override { return fWindow; }
-  // The drawable size in pixels.
+  // The drawable size in pixels: as the window's thread last told it, else
+  // asked of SDL.
   TPixelRect ClientRect() const override;
   int32_t RefreshRate() const override;
+  bool Exclusive() const override { return fExclusive.load(); }
+
+  // From the window's thread, whenever the window changes size or mode.
+  void SetClientSize(int32_t width, int32_t height);
+  void SetExclusive(bool exclusive) { fExclusive.store(exclusive); }
+
+  // Set before any other thread draws: contexts of the window are then made on
+  // the window's thread. Without it, they are made on the drawing thread.
+  void SetOwnerRunner(TOwnerRunner runner) { fRunner = std::move(runner); }
+  const TOwnerRunner& OwnerRunner() const { return fRunner; }
 
  private:
   SDL_Window* fWindow;
+  std::atomic<int64_t> fClientSize{-1};  // width << 32 | height; -1: not told
+  std::atomic<bool> fExclusive{false};
+  TOwnerRunner fRunner;
 };
 
 }  // namespace viv

@@ -67,6 +67,7 @@ bool T3DScreen::BeginScene() {
     }
     fBoundWindow = fTarget->Window();
     fBoundExclusive = fTarget->Exclusive();
+    fGeneration.fetch_add(1);
   }
   // Shaders come back from their code before anything draws with them.
   for (TDeviceResource* resource : fResources)

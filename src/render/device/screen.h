@@ -32,6 +32,9 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   // Draws what is batched, ends the frame and, when asked, presents it.
   bool EndScene(bool present);
   bool Drawing() const { return fDrawing; }
+  // How many renderers were made for this screen so far: a change after the
+  // first means the device was lost and made again.
+  int64_t RendererGeneration() const { return fGeneration.load(); }
 
   bool Clear(uint32_t colour, const std::vector<TPixelRect>& rects = {},
              uint32_t flags = kClearColour);
@@ -86,6 +89,7 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   TRef<TVertexBuffer> fBatcher;
   std::vector<TDeviceResource*> fResources;
   std::atomic<bool> fKilled = false;
+  std::atomic<int64_t> fGeneration = 0;
   SDL_Window* fBoundWindow = nullptr;
   bool fBoundExclusive = false;
   int32_t fCard = 0;

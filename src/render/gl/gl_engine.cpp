@@ -131,8 +131,17 @@ class TGLEngine : public T3DEngine {
 
   TRef<T3DRenderer> CreateRenderer(TDrawTarget& target, const TPixelRect&) override {
     std::lock_guard guard(DeviceMutex());
-    std::unique_ptr<TGLContext> context =
-        target.Window() ? CreateWindowContext(target.Window()) : CreateSurfacelessContext();
+    std::unique_ptr<TGLContext> context;
+    auto* window = dynamic_cast<TWindowTarget*>(&target);
+    if (window && window->OwnerRunner()) {
+      // The window's own thread makes its context and lets go of it there.
+      window->OwnerRunner()([&] {
+        context = CreateWindowContext(window->Window());
+        if (context) context->ReleaseCurrent();
+      });
+    } else {
+      context = target.Window() ? CreateWindowContext(target.Window()) : CreateSurfacelessContext();
+    }
     if (!context) {
       LogLine("Can't init");
       return nullptr;

@@ -1,0 +1,53 @@
+// The engine's hold on its output: the scene drawer for the window (or an
+// off-screen picture), and what changed about the device since the last look.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "render/device/draw_target.h"
+#include "render/drawer/t3d_drawer.h"
+
+namespace viv {
+
+class TVivDrawController : public TRefObject {
+ public:
+  // GetState flags.
+  static constexpr uint32_t kStateReady = 1;
+  static constexpr uint32_t kStateLost = 2;
+  static constexpr uint32_t kStateRefresh = 4;
+  static constexpr uint32_t kStateActive = 8;
+
+  TVivDrawController(TRef<T3DEngine> engine, TRef<TDrawTarget> target);
+
+  TDrawTarget& Target() const { return *fTarget; }
+  // Made on first use (when a show is opened), on the drawing thread.
+  T3DDrawer& Drawer();
+  bool HasDrawer() const { return bool(fDrawer); }
+
+  // From any thread: the window needs drawing again (exposed, resized).
+  void DeviceRefresh();
+  // From the window's thread: whether the window has the focus.
+  void SetActive(bool active) { fActive.store(active); }
+
+  // Drawing thread. The refresh request is cleared by every call.
+  uint32_t GetState();
+
+  // Drops the drawer and everything made on its device (drawing thread).
+  void Close();
+
+ protected:
+  void Cleanup() override;
+
+ private:
+  TRef<T3DEngine> fEngine;
+  TRef<TDrawTarget> fTarget;
+  TRef<T3DDrawer> fDrawer;
+  std::atomic<bool> fRefresh{false};
+  std::atomic<bool> fActive{true};
+  bool fLost = false;
+  int64_t fGeneration = 0;
+  TPixelRect fClientKnown;
+};
+
+}  // namespace viv

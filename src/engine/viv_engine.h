@@ -1,0 +1,151 @@
+// The engine: plays an opened show on a thread of its own. It keeps the show
+// clock (following the music), decides when playback runs, draws a frame
+// whenever something changed, hands input to the objects on screen and
+// reports progress to the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/player/viv_music_player.h"
+#include "base/viv_thread.h"
+#include "engine/draw_controller.h"
+#include "engine/engine_events.h"
+#include "engine/frame_interpolator.h"
+#include "engine/slide_loader.h"
+#include "engine/third_slide.h"
+#include "render/drawer/root_item.h"
+
+namespace viv {
+
+class TVivEngine : public TVivThread, public TCustomVivEngine {
+ public:
+  static constexpr int32_t kNoPosition = -2147483647;
+  static constexpr int kCacheSlides = 3;
+  static constexpr int32_t kMinOutputSide = 10;
+  static constexpr double kReportStep = 20;  // ms of show time between position reports
+  static constexpr auto kShortSleep = std::chrono::milliseconds(3);
+  static constexpr auto kLongSleep = std::chrono::milliseconds(1);
+  static constexpr double kLongPass = 16;  // ms
+
+  // The engine is created paused, without a show and with its thread not
+  // running. engine: the device layer (none: GL).
+  explicit TVivEngine(TRef<TDrawTarget> target, TRef<T3DEngine> device = nullptr);
+
+  // Synchronous open, before the thread runs. Raises "Assertion failure"
+  // without a project.
+  void OpenShow(TRef<TFileAccessor> accessor, TRef<TIniFile> project, double time);
+
+  // --- requests of the viewer (posted; the thread handles them in order)
+  void RequestOpen(TRef<TOpenParams> params) { Events().Post(EngineEventCode::Open, params); }
+  void RequestPause(bool paused) {
+    Events().Post(EngineEventCode::PauseMode, MakeRef<TModeData>(paused));
+  }
+  void RequestMouse(TRef<TMouseData> data) { Events().Post(EngineEventCode::Mouse, data); }
+  void RequestCapture() { Events().Post(EngineEventCode::Capture); }
+  void RequestCloseDialog() { Events().Post(EngineEventCode::CloseDialog); }
+  void RequestHelp() { Events().Post(EngineEventCode::ShowHelp); }
+  // The volume the loop gives the music (0 to 1).
+  void SetVolume(float volume) { fMasterVolume.store(volume); }
+  float Volume() const { return fMasterVolume.load(); }
+
+  // --- read by the viewer without waiting for the engine
+  bool HeldAtBarrier() const { return fHeldAtBarrier.load(); }
+  // A key press handled by the viewer lets a show held at a pause barrier go on.
+  void ClearBarrierHold() { fHeldAtBarrier.store(false); }
+  bool DialogOpen() const { return fDialogOpen.load(); }
+  bool Hover() const { return fHover.load(); }
+  std::string HoverClassName() const;
+  bool Playing() const { return fPlayingFlag.load(); }
+
+  TVivDrawController& DrawController() const { return *fDrawController; }
+
+  // The show clock while playing comes from the music; tests give their own
+  // clock (ms) instead, so that time moves only when they say.
+  void SetTestClock(std::function<double()> clock) { fTestClock = std::move(clock); }
+
+  // One pass of the loop, for tests that drive the engine without its thread.
+  void Pass() { LoopBody(); }
+  // The show time of the frames, as the engine last set it; from any thread.
+  double CurrentTime() const { return fPublishedTime.load(); }
+  TVivSource* Source() const { return fSource.Get(); }
+  TThirdSlide* Overlay() const { return fOverlay.Get(); }
+  TVivMusicPlayer* MusicPlayer() const { return fMusicPlayer.Get(); }
+  const TScheduleMarks& Marks() const { return fMarks; }
+  size_t SlideCount() const { return fSlideList.size(); }
+  // Frames drawn since the engine was made.
+  size_t FramesDrawn() const { return fFramesDrawn.load(); }
+
+ protected:
+  void Cleanup() override;
+  void HandleMessage(int32_t code, TRefObject* data) override;
+  void OnStart() override;
+  void OnStop() override;
+  void LoopBody() override;
+
+ private:
+  void OpenInt(TRef<TVivSource> source, bool reopen, double time);
+  void ProcessAsyncOpen();
+  void SetActive(bool on);
+  double Clock();
+  // The loader's current time, which slides are drawn at (engine thread).
+  double Now() const;
+  void SetNow(double time);
+  double MusicPosition();
+  bool IsMusicReady();
+  bool SlidesReady(bool forStart) const;
+  bool CheckEnd();
+  void StopLoader();
+  void NewMusicPlayer();
+  void FreeMusicPlayer();
+  void ComputeMarks(double time);
+  bool DrawFrame(bool forced);
+  void HitTest(const TMouseInput& data);
+  void ExecuteAction(const TVivActionInfo& action);
+  void Capture();
+  void HandleSlideList(TSlideData& data);
+  void HandleOpenRequest(TOpenParams& params);
+  void HandlePauseRequest(bool paused);
+  void UpdateDialogFlag();
+
+  TRef<TVivDrawController> fDrawController;
+  TRef<TRootItem> fRootItem;
+  TRef<TVivSource> fSource;
+  bool fShowOpen = false;
+  bool fPaused = true;
+  bool fPlaying = false;
+  double fPausedTime = 0;  // stopped: the show time; playing: the clock offset
+  TFrameInterpolator fInterpolator;
+  TRef<TOpenParams> fPending, fInProgress;
+  TRef<TThirdSlide> fOverlay;
+  TRef<TVivMusicPlayer> fMusicPlayer;
+  const TVivSource* fMusicSource = nullptr;  // what the player plays (kept alive by it)
+  TRef<TVivSlideLoader> fLoader;
+  std::vector<TRef<TDrawContainer>> fSlideList;
+  TScheduleMarks fMarks;
+  bool fEndReported = false;
+  int32_t fLastReportedPosition = kNoPosition;
+  bool fFirstFrame = false;
+  std::optional<TMouseInput> fLastMouse;
+  std::chrono::steady_clock::time_point fLastLoop;
+  double fShowDuration = 0;
+  int32_t fCookie = 0;
+  std::function<double()> fTestClock;
+
+  std::atomic<float> fMasterVolume{1.0f};
+  std::atomic<bool> fHeldAtBarrier{false};
+  std::atomic<bool> fDialogOpen{false};
+  std::atomic<bool> fHover{false};
+  std::atomic<bool> fPlayingFlag{false};
+  std::atomic<size_t> fFramesDrawn{0};
+  std::atomic<double> fPublishedTime{0};
+  mutable std::mutex fHoverLock;
+  std::string fHoverClass;
+};
+
+}  // namespace viv

@@ -1,0 +1,121 @@
+// Running the programs, documents and addresses that actions name.
+//
+// Nothing is ever run through a shell: programs are started with
+// posix_spawnp, documents, folders and addresses are handed to the desktop's
+// opener (xdg-open), itself started the same way.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viv {
+
+inline constexpr std::string_view kProhibitedCommandMessage =
+    "Command line contains prohibited command and will not be performed.";
+
+// The command words a show may never run.
+extern const std::array<std::string_view, 37> ProhibitedCommands;
+
+// The word that names what a command runs: ">" for any redirection, else the
+// first word (quoted blanks kept in it), lower case, without its folder and
+// without anything from its first ".".
+std::string CommandWord(std::string_view command);
+bool IsCommandAllowed(std::string_view command);
+
+// A text without a comma is one command; otherwise it is split at the commas
+// outside double quotes and every piece is trimmed.
+std::vector<std::string> SplitCommands(std::string_view text);
+
+struct TCommandParts {
+  std::string Program;  // without its enclosing double quotes
+  bool ProgramQuoted = false;
+  std::string Parameters;  // trimmed, as written
+  // The parameters as a user reads them: blanks separate outside double
+  // quotes, the quotes themselves are dropped.
+  std::vector<std::string> Arguments;
+};
+
+// A command that starts with a double quote names its program in the quoted
+// part; otherwise the program ends at the first blank.
+TCommandParts SplitCommand(std::string_view command);
+
+// One process to start.
+struct TLaunch {
+  std::string Program;  // a path, or a bare name looked up in PATH
+  std::vector<std::string> Arguments;
+  std::string WorkingFolder;  // empty: the player's own
+  bool operator==(const TLaunch&) const = default;
+};
+
+// The desktop's opener for documents, folders and addresses; "xdg-open"
+// unless set otherwise.
+void SetShellOpener(std::string program);
+std::string ShellOpener();
+
+// How a command is started, looked up on the disk: the program as written
+// (a path, or a bare name in PATH), then its file name in the base folder
+// (started there), then the base folder joined with the program text. An
+// executable file is started with the arguments; anything else found (a
+// document, a folder) and every address ("scheme://...", "mailto:...") goes to
+// the opener. None when the program is nowhere.
+std::optional<TLaunch> PlanCommand(std::string_view command, const std::string& baseFolder);
+
+// Starts the process with a clean signal state, without our open files and in
+// its own process group, and does not wait for it; it is reaped when it ends.
+// None (and a log line) when it cannot be started.
+std::optional<pid_t> StartProcess(const TLaunch& launch);
+
+// The window that programs are started from.
+class TCommandOwner {
+ public:
+  virtual ~TCommandOwner() = default;
+  // Takes the window out of the always-on-top band so that what is started
+  // can show above it; true when it was there.
+  virtual bool LeaveTopmost() = 0;
+  virtual void RestoreTopmost() = 0;
+};
+
+// An action text is show data: it starts at most this many programs.
+inline constexpr size_t kMaxCommandsPerText = 32;
+
+struct TRunReport {
+  bool Allowed = true;  // false: a prohibited command, nothing was run
+  int Started = 0;
+  int Failed = 0;
+};
+
+// Runs the commands of the text in turn (the first kMaxCommandsPerText), or,
+// when any of them is prohibited, shows the prohibited-command message and
+// runs none.
+TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner);
+
+// The address a web-site action opens: "http://" is put in front unless it
+// starts with "http://" or "https://".
+std::string WebSiteAddress(std::string_view text);
+// The address an e-mail action opens: "mailto:" in front unless it is there.
+std::string EmailAddress(std::string_view text);
+// Hands the address to the opener.
+bool OpenAddress(std::string_view address, TCommandOwner* owner);
+
+// Programs to start once when the player ends.
+class TRunAtExitList {
+ public:
+  void Add(TLaunch launch);
+  // Starts every registered program once, errors ignored, and forgets them;
+  // returns how many started.
+  int RunAll();
+
+ private:
+  std::mutex fLock;
+  std::vector<TLaunch> fLaunches;
+};
+
+TRunAtExitList& RunAtExitPrograms();
+
+}  // namespace viv

@@ -1,0 +1,405 @@
+#include "viewer/shell/main_form.h"
+
+#include <stdexcept>
+
+#include "base/log.h"
+#include "image/colour/colour_management.h"
+#include "viewer/actions/perform_action.h"
+#include "viewer/actions/run_commands.h"
+#include "viewer/actions/show_change.h"
+#include "viewer/input/key_codes.h"
+#include "viewer/show_loading.h"
+#include "viewer/startup.h"
+
+namespace viv {
+namespace {
+
+constexpr int32_t kInitialWidth = 640, kInitialHeight = 480;
+// Without a pointer to watch, the loop still wakes this often.
+constexpr int64_t kIdleWaitMs = 100;
+constexpr TVirtualKey kF11Offset = 10;  // F1 to F24 follow each other
+
+TMouseEventType EngineEventType(int32_t eventType) {
+  switch (eventType) {
+    case kMousePress: return TMouseEventType::Press;
+    case kMouseRelease: return TMouseEventType::Release;
+    case kMouseMove: return TMouseEventType::Move;
+    default: return TMouseEventType::Other;
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const TPlayerCommandLine& commandLine)
+    : fCommandLine(commandLine), fCreated(std::chrono::steady_clock::now()) {
+  fState.StartupMode = commandLine.StartupMode();
+  if (auto preview = commandLine.Value("filename")) {
+    fState.PreviewMode = true;
+    fState.PreviewFile = ResolveAgainstPlayerFolder(*preview);
+  }
+  uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (fState.StartupMode) flags |= SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_MINIMIZED;
+  fWindow = SDL_CreateWindow(kDefaultCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kInitialWidth, kInitialHeight, flags);
+  if (!fWindow) throw std::runtime_error(std::string("No window: ") + SDL_GetError());
+  // The display's colour profile is known once a window shows on it.
+  UseWindowForDisplayProfile(fWindow);
+  ReadSystemProfilePath();
+  fReportEvent = SDL_RegisterEvents(1);
+  fTarget = MakeRef<TWindowTarget>(fWindow);
+  fTarget->SetOwnerRunner([this](const std::function<void()>& job) { return fJobs.Run(job); });
+  UpdateClientSize();
+  fArrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  fHand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  fMonitor = MakeRef<TMouseMonitor>();
+  fMonitor->OnShapeChanged = [this](TCursorShape shape) { SetCursorShape(shape); };
+  fMonitor->OnSendMove = [this](int32_t x, int32_t y) {
+    if (fViewer) fViewer->Mouse(0, x, y, 0, TMouseEventType::Move);
+  };
+}
+
+TMainForm::~TMainForm() {
+  // A drawing thread waiting for the window must not wait for ever.
+  fJobs.Close();
+  fMonitor.Reset();
+  fViewer.Reset();
+  fMapping.Reset();
+  fSource.Reset();
+  fShow.Reset();
+  // Reports that never reached the window.
+  SDL_Event events[16];
+  int count;
+  while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, fReportEvent, fReportEvent)) > 0)
+    for (int i = 0; i < count; ++i)
+      TRef<TVivEventData>::Adopt(static_cast<TVivEventData*>(events[i].user.data1));
+  UseWindowForDisplayProfile(nullptr);
+  if (fArrow) SDL_FreeCursor(fArrow);
+  if (fHand) SDL_FreeCursor(fHand);
+  fTarget.Reset();
+  SDL_DestroyWindow(fWindow);
+}
+
+int64_t TMainForm::MillisecondsSinceCreation() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               fCreated)
+      .count();
+}
+
+// --- the viewer
+
+void TMainForm::MakeViewer() {
+  uint32_t reportEvent = fReportEvent;
+  fViewer = MakeRef<TVivShowViewer>(fTarget, [reportEvent](TRef<TVivEventData> data) {
+    SDL_Event event{};
+    event.type = reportEvent;
+    event.user.data1 = data.Detach();
+    if (SDL_PushEvent(&event) != 1)
+      TRef<TVivEventData>::Adopt(static_cast<TVivEventData*>(event.user.data1));
+  });
+  fViewer->TestClock = fTestClock;
+  fViewer->OnFirstFrame = [this] {
+    if (!(SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(fWindow);
+  };
+  fViewer->OnPosition = [this](bool finished) { ShowPositionReported(fState, *this, finished); };
+  fViewer->OnAction = [this](const TVivActionInfo& action) {
+    viv::PerformAction(fState, *this, action, TActionSource::Engine);
+  };
+  fViewer->OnPicture = [](TRef<TBitmap> picture) {
+    if (picture)
+      LogLine("Picture taken: " + std::to_string(picture->Width()) + " x " +
+              std::to_string(picture->Height()));
+  };
+  fViewer->OnWindowMode = [this](int32_t width, int32_t height, int32_t mode) {
+    if (mode < 0 || mode > static_cast<int32_t>(WindowMode::Borderless)) return;
+    ApplyMode(width, height, static_cast<WindowMode>(mode));
+  };
+}
+
+bool TMainForm::OpenShowFile(const std::string& fileName, bool packageMode, bool timeGiven,
+                             int64_t startValue, bool activate) {
+  bool pausedHere = fViewer && !fViewer->Paused();
+  if (pausedHere) fViewer->SetPause(true);
+  auto loaded = LoadShowFile(fileName, packageMode);
+  if (!loaded) return false;
+  TRef<TVivSource> source = ShowSource(*loaded->Show);
+  if (!source) return false;
+  if (activate) SDL_RaiseWindow(fWindow);
+  fShow = loaded->Show;
+  fSource = source;
+  fExclusiveAllowed = loaded->ExclusiveModeAllowed;
+
+  fMapping = MakeRef<TInputMappingClass>(*fSource);
+  fWheelNavigation = fMapping->WheelNavigation();
+  fWheel.Reset();
+  TIniSection* main = fSource->MainSection();
+  std::string caption = main ? main->ReadText("opt_scr_caption", kDefaultCaption) : kDefaultCaption;
+  SDL_SetWindowTitle(fWindow, caption.c_str());
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  fMonitor->SetHideModeFrom(main, x, y, Now());
+
+  if (fSource->ScreenSaverMode() && !fCommandLine.ScreenSaverRunToken()) return false;
+
+  bool first = !fViewer;
+  if (first) {
+    MakeViewer();
+    fRequest = WindowRequestOf(main);
+    ApplyMode(fRequest.Width, fRequest.Height, fRequest.Mode);
+  }
+  fViewer->Open(fShow->Accessor(), *fShow->Project(), 0);
+  if (timeGiven) {
+    fViewer->SetPosition(startValue);
+  } else if (startValue - 1 > 0) {
+    fViewer->SetPosition(fSource->Timeline().SlidePosition(startValue - 1));
+  }
+  if (pausedHere) fViewer->SetPause(false);
+  NoteShowOpened(fState, fileName, packageMode, *fShow->Project());
+  return true;
+}
+
+// --- window placement
+
+void TMainForm::ApplyMode(int32_t width, int32_t height, WindowMode mode) {
+  fRequest = {mode, width, height};
+  TPlacementSwitches switches;
+  switches.DesktopAlign = fCommandLine.Has("desktopalign");
+  // The window F11 makes of a full-screen show is the user's own: it can be resized.
+  switches.Resize = fCommandLine.Has("resize") || fWindowedByUser;
+  if (auto display = fCommandLine.Value("display")) {
+    try {
+      switches.Display = std::stoll(*display);
+    } catch (const std::exception&) {
+    }
+  }
+  WindowMode applied = fToggledFullScreen ? WindowMode::FullScreen : mode;
+  TFrameExtra frame = applied == WindowMode::Bordered ? SdlFrameExtra(fWindow) : TFrameExtra{};
+  fPlacement = ::viv::ApplyWindowMode(width, height, applied, SdlMonitors(), switches, frame);
+  bool exclusive = fExclusiveAllowed && fPlacement.FullScreen;
+  fTarget->SetExclusive(exclusive);
+  ApplyPlacement(fWindow, fPlacement, exclusive);
+  UpdateClientSize();
+}
+
+void TMainForm::ToggleFullScreen() {
+  // A show that asks for full screen goes to a window of its slide size.
+  bool wasFull = fPlacement.FullScreen;
+  if (fRequest.Mode == WindowMode::FullScreen) {
+    fToggledFullScreen = false;
+    fWindowedByUser = wasFull;
+    WindowMode mode = wasFull ? WindowMode::Bordered : WindowMode::FullScreen;
+    int32_t width = fSource ? fSource->PresentationWidth() : kInitialWidth;
+    int32_t height = fSource ? fSource->PresentationHeight() : kInitialHeight;
+    TWindowRequest keep = fRequest;
+    ApplyMode(width, height, mode);
+    fRequest = keep;
+    return;
+  }
+  fToggledFullScreen = !wasFull;
+  ApplyMode(fRequest.Width, fRequest.Height, fRequest.Mode);
+}
+
+void TMainForm::UpdateClientSize() {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(fWindow, &width, &height);
+  fTarget->SetClientSize(width, height);
+  if (fViewer && fViewer->Engine()) fViewer->Engine()->DrawController().DeviceRefresh();
+}
+
+// --- events
+
+int TMainForm::Run() {
+  while (!fClosed) {
+    std::optional<int64_t> poll = fMonitor->NextPoll();
+    int64_t wait = poll ? std::clamp<int64_t>(*poll - Now(), 0, kIdleWaitMs) : kIdleWaitMs;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait))) HandleEvent(event);
+    ProcessPending();
+  }
+  return fExitCode;
+}
+
+void TMainForm::ProcessPending() {
+  SDL_Event event;
+  while (!fClosed && SDL_PollEvent(&event)) HandleEvent(event);
+  if (!fClosed) fMonitor->Tick(Now(), Hover());
+  if (fCloseRequested && !fClosed) HandleCloseRequest();
+}
+
+void TMainForm::HandleEvent(const SDL_Event& event) {
+  if (fJobs.Handle(event)) return;
+  if (event.type == fReportEvent) {
+    auto data = TRef<TVivEventData>::Adopt(static_cast<TVivEventData*>(event.user.data1));
+    if (fViewer) fViewer->Receive(*data);
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT: fCloseRequested = true; break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: HandleKeyEvent(event.key); break;
+    case SDL_MOUSEMOTION: {
+      TShiftState shift = ShiftStateOf(SDL_GetModState(), event.motion.state);
+      HandleMouse(*this, shift, event.motion.x, event.motion.y, kMouseMove, kMouseNoButton);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: HandleButtonEvent(event.button); break;
+    case SDL_MOUSEWHEEL: HandleWheelEvent(event.wheel); break;
+    default: break;
+  }
+  if (fCloseRequested && !fClosed) HandleCloseRequest();
+}
+
+void TMainForm::HandleWindowEvent(const SDL_WindowEvent& event) {
+  TVivEngine* engine = fViewer ? fViewer->Engine() : nullptr;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateClientSize(); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (engine) engine->DrawController().DeviceRefresh();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (engine) engine->DrawController().SetActive(event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+      break;
+    case SDL_WINDOWEVENT_ENTER: fMonitor->PointerEntered(Now(), Hover()); break;
+    case SDL_WINDOWEVENT_LEAVE: fMonitor->PointerLeft(); break;
+    case SDL_WINDOWEVENT_CLOSE: fCloseRequested = true; break;
+    default: break;
+  }
+}
+
+void TMainForm::HandleKeyEvent(const SDL_KeyboardEvent& event) {
+  TVirtualKey key = VirtualKeyOf(event.keysym.sym, event.keysym.mod);
+  TShiftState shift = ShiftStateOf(event.keysym.mod, SDL_GetMouseState(nullptr, nullptr));
+  uint8_t kind = event.type == SDL_KEYDOWN ? kKeyDown : kKeyUp;
+  if (HandleKey(*this, shift, key, kind)) return;
+  // The window's own keys, where the show's table leaves them free.
+  if (kind == kKeyDown && !event.repeat && key == vk::F1 + kF11Offset && fState.OpenDialogs == 0)
+    ToggleFullScreen();
+}
+
+void TMainForm::HandleButtonEvent(const SDL_MouseButtonEvent& event) {
+  int32_t button = MouseButtonOf(event.button);
+  int32_t type = event.type == SDL_MOUSEBUTTONUP ? kMouseRelease
+                 : event.clicks % 2 == 0         ? kMouseDoubleClick
+                                                 : kMousePress;
+  TShiftState shift = ShiftStateOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr));
+  HandleMouse(*this, shift, event.x, event.y, type, button);
+}
+
+void TMainForm::HandleWheelEvent(const SDL_MouseWheelEvent& event) {
+  if (!fWheelNavigation) return;
+  float notches = event.preciseY;
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  int32_t steps = fWheel.AddNotches(notches);
+  if (steps == 0) return;
+  HandleWheel(*this, ShiftStateOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr)), steps);
+}
+
+void TMainForm::HandleCloseRequest() {
+  fCloseRequested = false;
+  if (!CloseQuery(fState, *this)) return;
+  fClosed = true;
+  fJobs.Close();
+  SDL_HideWindow(fWindow);
+  // The engine stops here; programs registered for the end start once.
+  fViewer.Reset();
+  RunAtExitPrograms().RunAll();
+}
+
+// --- pointer
+
+THoverState TMainForm::Hover() const {
+  THoverState hover;
+  if (fViewer && fViewer->Engine()) {
+    hover.OverAction = fViewer->Engine()->Hover();
+    hover.ClassName = fViewer->Engine()->HoverClassName();
+  }
+  return hover;
+}
+
+void TMainForm::SetCursorShape(TCursorShape shape) {
+  switch (shape) {
+    case TCursorShape::Hidden: SDL_ShowCursor(SDL_DISABLE); break;
+    case TCursorShape::Hand:
+      SDL_ShowCursor(SDL_ENABLE);
+      if (fHand) SDL_SetCursor(fHand);
+      break;
+    case TCursorShape::Normal:
+      SDL_ShowCursor(SDL_ENABLE);
+      if (fArrow) SDL_SetCursor(fArrow);
+      break;
+  }
+}
+
+void TMainForm::UpdateCursor(int32_t x, int32_t y) { fMonitor->MouseMoved(x, y, Now(), Hover()); }
+
+// --- requests
+
+bool TMainForm::PerformAction(const TVivActionInfo& action) {
+  return viv::PerformAction(fState, *this, action, TActionSource::Window);
+}
+
+bool TMainForm::Navigate(const TVivActionInfo& action) { return PerformNavigation(*this, action); }
+
+int32_t TMainForm::CurrentSlideNumber() const {
+  if (!fSource || fSource->SlideCount() <= 0) return 1;
+  int32_t index = fSource->Timeline().FindSlideAtTime(static_cast<double>(Position()));
+  return index % fSource->SlideCount() + 1;
+}
+
+bool TMainForm::LeaveTopmost() {
+  if (!(SDL_GetWindowFlags(fWindow) & SDL_WINDOW_ALWAYS_ON_TOP)) return false;
+  SDL_SetWindowAlwaysOnTop(fWindow, SDL_FALSE);
+  return true;
+}
+
+void TMainForm::RestoreTopmost() { SDL_SetWindowAlwaysOnTop(fWindow, SDL_TRUE); }
+
+const TSlideTimeline* TMainForm::Timeline() const {
+  return fSource ? &fSource->Timeline() : nullptr;
+}
+
+bool TMainForm::EngineDialogOpen() const {
+  return fViewer && fViewer->Engine() && fViewer->Engine()->DialogOpen();
+}
+
+bool TMainForm::HeldAtBarrier() const {
+  return fViewer && fViewer->Engine() && fViewer->Engine()->HeldAtBarrier();
+}
+
+void TMainForm::ClearBarrierHold() {
+  if (fViewer && fViewer->Engine()) fViewer->Engine()->ClearBarrierHold();
+}
+
+void TMainForm::ShowEngineHelp() {
+  if (fViewer) fViewer->ShowHelp();
+}
+
+void TMainForm::CloseEngineDialog() {
+  if (fViewer) fViewer->CloseDialog();
+}
+
+void TMainForm::CapturePicture() {
+  if (fViewer) fViewer->CapturePicture();
+}
+
+void TMainForm::SetPosition(int64_t ms) {
+  if (fViewer) fViewer->SetPosition(ms);
+}
+
+void TMainForm::SetPause(bool paused) {
+  if (fViewer) fViewer->SetPause(paused);
+}
+
+void TMainForm::SendMouse(TShiftState shift, int32_t x, int32_t y, int32_t button,
+                          int32_t eventType) {
+  if (fViewer) fViewer->Mouse(shift, x, y, button, EngineEventType(eventType));
+}
+
+void TMainForm::SendMouseWithAction(TShiftState shift, int32_t x, int32_t y, int32_t button,
+                                    int32_t eventType, const TVivActionInfo& action) {
+  if (fViewer) fViewer->Mouse(shift, x, y, button, EngineEventType(eventType), action);
+}
+
+}  // namespace viv

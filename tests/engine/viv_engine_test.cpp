@@ -1,0 +1,347 @@
+// The engine driven pass by pass from a clock the test moves: it draws what a
+// snapshot shows, stops at pause barriers, loops at loop barriers, ends a show
+// that does not repeat, collapses queued requests and hands clicks to objects.
+#include "engine/viv_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "container/package_writer.h"
+#include "engine/frame_renderer.h"
+#include "engine_test_support.h"
+#include "image/image_library.h"
+#include "model/object_model_init.h"
+#include "project/ini_parser.h"
+#include "support/scratch_folder.h"
+#include "viewer/show_loading.h"
+
+namespace viv {
+namespace {
+
+constexpr int32_t kWidth = 320, kHeight = 180;
+constexpr double kStep = 10;  // ms of show time per pass while playing
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    InstallImageLibrary();
+    InitObjectModel();
+  }
+  void TearDown() override {
+    fEngine.Reset();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+
+  void Open(const std::string& project, double time = 0) {
+    std::string path = fFolder / "engine.vxshow";
+    WritePackage(path, {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated}}, {});
+    auto loaded = LoadShowFile(path, true);
+    ASSERT_TRUE(loaded);
+    fShow = loaded->Show;
+    fTarget = MakeRef<TOffscreenTarget>(kWidth, kHeight);
+    fEngine = MakeRef<TVivEngine>(fTarget);
+    fEngine->SetTestClock([this] { return fClock; });
+    fEngine->PostToViewer = [this](TRef<TVivEventData> data) {
+      std::lock_guard lock(fLock);
+      fReports.push_back(std::move(data));
+    };
+    fEngine->OpenShow(fShow->AccessorRef(), fShow->ProjectRef(), time);
+  }
+
+  // Passes until the condition holds; the clock moves by `step` after each.
+  // The loader and the music player work on their own threads meanwhile.
+  bool RunUntil(const std::function<bool()>& condition, double step = 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      fEngine->Pass();
+      if (condition()) return true;
+      fClock += step;
+    }
+    return false;
+  }
+  void RunPasses(int count, double step) {
+    for (int i = 0; i < count; ++i) {
+      fEngine->Pass();
+      fClock += step;
+    }
+  }
+
+  std::vector<TRef<TVivEventData>> Reports(int32_t code) {
+    std::lock_guard lock(fLock);
+    std::vector<TRef<TVivEventData>> found;
+    for (const auto& report : fReports)
+      if (report->Code == code) found.push_back(report);
+    return found;
+  }
+  bool Reported(int32_t code) { return !Reports(code).empty(); }
+  const TSlideInfo& Slide(int32_t index) { return fEngine->Source()->Timeline().Record(index); }
+
+  test::TScratchFolder fFolder;
+  TRef<TVivShowLocator> fShow;
+  TRef<TOffscreenTarget> fTarget;
+  TRef<TVivEngine> fEngine;
+  double fClock = 100000;  // far from 0: the show time is the clock minus an offset
+  std::mutex fLock;
+  std::vector<TRef<TVivEventData>> fReports;
+};
+
+std::string ShowWithEndAction(int slide, const char* action, const std::string& mainKeys = {}) {
+  std::string text = test::EvenShow(3, 1000, 500, mainKeys);
+  std::string section = "[Slide" + std::to_string(slide) + "]\n";
+  text.insert(text.find(section) + section.size(), std::string("Pers_EndAction=") + action + "\n");
+  return text;
+}
+
+TEST_F(EngineTest, TheFirstFrameIsTheSnapshotAtTheSameTime) {
+  Open(test::EvenShow(3), 1200);
+  // The window mode the show wants comes first.
+  auto modes = Reports(EngineEventCode::WindowMode);
+  ASSERT_EQ(modes.size(), 1u);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  fEngine->RequestCapture();
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
+  auto* picture = dynamic_cast<TBitmap*>(Reports(EngineEventCode::Picture)[0]->Object.Get());
+  ASSERT_NE(picture, nullptr);
+
+  TFrameRenderer renderer(TRef<TVivSource>(fEngine->Source()), kWidth, kHeight);
+  TRef<TBitmap> snapshot = renderer.Render(1200);
+  ASSERT_TRUE(snapshot);
+  ASSERT_EQ(picture->Width(), kWidth);
+  ASSERT_EQ(picture->Height(), kHeight);
+  int differing = 0;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) differing += picture->Pixel(x, y) != snapshot->Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  // Paused: the clock stays where the show was opened.
+  EXPECT_EQ(fEngine->CurrentTime(), 1200);
+}
+
+TEST_F(EngineTest, StopsAtAPauseBarrierAndGoesOnWhenReleased) {
+  Open(ShowWithEndAction(1, "pause"));
+  const double barrier = Slide(0).EndTime;
+  fEngine->RequestPause(false);
+  ASSERT_TRUE(RunUntil([&] { return fEngine->HeldAtBarrier(); }, kStep));
+  EXPECT_EQ(fEngine->CurrentTime(), barrier);
+  RunPasses(30, kStep);
+  EXPECT_EQ(fEngine->CurrentTime(), barrier);
+  EXPECT_FALSE(fEngine->Playing());
+  auto positions = Reports(EngineEventCode::Position);
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.back()->Values[1], static_cast<int32_t>(barrier));
+
+  fEngine->ClearBarrierHold();
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > barrier + 100; }, kStep));
+  EXPECT_FALSE(fEngine->HeldAtBarrier());
+}
+
+TEST_F(EngineTest, LoopsBackByTheLoopLengthAtALoopBarrier) {
+  Open(ShowWithEndAction(2, "loop"));
+  const TSlideInfo& slide = Slide(1);
+  const double barrier = slide.EndTime;
+  const double length = slide.EndTime - slide.StartTime - slide.InEffectTime;
+  ASSERT_GT(length, kStep);
+  fEngine->RequestPause(false);
+  double before = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        double now = fEngine->CurrentTime();
+        bool dropped = now < before;
+        if (!dropped) before = now;
+        return dropped;
+      },
+      kStep));
+  double after = fEngine->CurrentTime();
+  EXPECT_LT(before, barrier);
+  EXPECT_LT(after, barrier);
+  EXPECT_GE(after, barrier - length);
+  EXPECT_LE(after, barrier - length + kStep);
+  // It plays on and loops again, never reaching the next slide on its own.
+  double highest = 0;
+  RunUntil(
+      [&] {
+        highest = std::max(highest, fEngine->CurrentTime());
+        return fClock > 100000 + 3 * barrier;
+      },
+      kStep);
+  EXPECT_LT(highest, barrier);
+  EXPECT_TRUE(fEngine->Playing() || !fEngine->HeldAtBarrier());
+}
+
+TEST_F(EngineTest, AShowThatDoesNotRepeatEndsOnceAtItsDuration) {
+  Open(test::EvenShow(2, 500, 200, "opt_repeat=close\n"));
+  const double duration = fEngine->Source()->Timeline().ShowDuration();
+  fEngine->RequestPause(false);
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        EXPECT_LE(fEngine->CurrentTime(), duration);
+        return !Reports(EngineEventCode::Position).empty() &&
+               Reports(EngineEventCode::Position).back()->Values[3] == 1;
+      },
+      kStep));
+  RunPasses(20, kStep);
+  int finished = 0;
+  for (const auto& report : Reports(EngineEventCode::Position)) {
+    if (report->Values[3] != 1) continue;
+    ++finished;
+    EXPECT_EQ(report->Values[1], static_cast<int32_t>(duration));
+    EXPECT_EQ(report->Values[2], static_cast<int32_t>(duration));
+  }
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(fEngine->CurrentTime(), duration);
+  EXPECT_FALSE(fEngine->Playing());
+}
+
+TEST_F(EngineTest, QueuedRequestsCollapseAndOldReportsAreDropped) {
+  Open(test::EvenShow(4));
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  int32_t firstCookie = fEngine->RequestCookie();
+  int32_t lastCookie = fEngine->RequestCookie();
+  for (auto [cookie, position] : {std::pair{firstCookie, 1500}, std::pair{lastCookie, 2500}}) {
+    auto request = MakeRef<TOpenParams>();
+    request->Cookie = cookie;
+    request->Position = position;
+    fEngine->RequestOpen(request);
+  }
+  // Arrives while the seek waits: applied when the seek is done.
+  fEngine->RequestPause(false);
+  fEngine->Pass();
+  EXPECT_EQ(fEngine->CurrentTime(), 2500);
+  ASSERT_TRUE(RunUntil([&] { return fEngine->Playing(); }));
+
+  // On the viewer's side only reports of the newest request pass.
+  std::vector<int32_t> seen;
+  fEngine->OnPosition = [&](int32_t position, int32_t, bool) { seen.push_back(position); };
+  TVivEventData old, current;
+  old.Code = current.Code = EngineEventCode::Position;
+  old.Values = {firstCookie, 1500, 4000, 0};
+  current.Values = {lastCookie, 2600, 4000, 0};
+  fEngine->Dispatch(old);
+  fEngine->Dispatch(current);
+  EXPECT_EQ(seen, std::vector<int32_t>{2600});
+}
+
+TEST_F(EngineTest, AClickOnAnObjectWithAnActionGoesToTheViewer) {
+  std::string show = test::EvenShow(2);
+  // Slide 1's box takes the viewer to the next slide.
+  show.insert(show.find("GUID=b1\n") + 8, "Action=nextslide\n");
+  Open(show, 300);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  for (auto type : {TMouseEventType::Press, TMouseEventType::Release}) {
+    auto mouse = MakeRef<TMouseData>();
+    mouse->X = kWidth / 2;
+    mouse->Y = kHeight / 2;
+    mouse->Button = 1;
+    mouse->Event = type;
+    fEngine->RequestMouse(mouse);
+  }
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Action); }));
+  auto actions = Reports(EngineEventCode::Action);
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0]->Values[0], static_cast<int32_t>(TActionKind::NextSlide));
+  EXPECT_TRUE(fEngine->Hover());
+  EXPECT_EQ(fEngine->HoverClassName(), "TVivBox");
+
+  // A click that no object takes runs the viewer's own mapping of it.
+  auto outside = MakeRef<TMouseData>();
+  outside->X = -50;
+  outside->Event = TMouseEventType::Release;
+  outside->Button = 4;
+  outside->Action = TVivActionInfo{TActionKind::Pause, 0, {}};
+  fEngine->RequestMouse(outside);
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::Action).size() == 2; }));
+  EXPECT_EQ(Reports(EngineEventCode::Action)[1]->Values[0],
+            static_cast<int32_t>(TActionKind::Pause));
+  EXPECT_FALSE(fEngine->Hover());
+}
+
+TEST_F(EngineTest, UnchangedFramesAreNotDrawnAgain) {
+  Open(test::EvenShow(2), 300);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  RunPasses(5, 0);
+  int64_t generation = fEngine->DrawController().Drawer().Screen().RendererGeneration();
+  size_t frames = fEngine->FramesDrawn();
+  RunPasses(20, 0);
+  EXPECT_EQ(fEngine->FramesDrawn(), frames);
+  fEngine->DrawController().DeviceRefresh();
+  RunPasses(1, 0);
+  EXPECT_EQ(fEngine->FramesDrawn(), frames + 1);
+  EXPECT_EQ(fEngine->DrawController().Drawer().Screen().RendererGeneration(), generation);
+}
+
+TEST_F(EngineTest, ADeviceResetReopensOnlyForANewSize) {
+  Open(test::EvenShow(3), 1200);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  TThirdSlide* overlay = fEngine->Overlay();
+
+  // The device goes and comes back: the slides stay, the first frame is drawn again.
+  fTarget->ReportDeviceKilled();
+  fEngine->DrawController().DeviceRefresh();
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 2; }));
+  EXPECT_EQ(fEngine->Overlay(), overlay);
+
+  // A new size: the show is laid out again for it, at the same time.
+  fTarget->SetSize(400, 300);
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 3; }));
+  EXPECT_NE(fEngine->Overlay(), overlay);
+  EXPECT_EQ(fEngine->Overlay()->WindowRect(), (TPixelRect{0, 0, 400, 300}));
+  // 400 x 300 holds a 16:9 slide area of 400 x 225 between bars of 37.5
+  // pixels; the area takes the half pixels on both sides.
+  EXPECT_EQ(fEngine->Overlay()->SlideArea(), (TPixelRect{0, 37, 400, 263}));
+  EXPECT_EQ(fEngine->CurrentTime(), 1200);
+}
+
+TEST_F(EngineTest, AShowThatCannotBePlayedLeavesTheOpenOnePlaying) {
+  Open(test::EvenShow(3), 300);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  TVivSource* playing = fEngine->Source();
+  // Slide 2 ends before slide 1: no timeline can be made of it (loading a
+  // show says so; here the engine is handed such a project directly).
+  std::string broken = test::EvenShow(2);
+  broken.replace(broken.find("opt_synchpos2=2000"), 18, "opt_synchpos2=500");
+  auto project = MakeRef<TIniFile>();
+  ASSERT_TRUE(AppendParsedLines(*project, broken));
+  auto request = MakeRef<TOpenParams>();
+  request->Cookie = fEngine->RequestCookie();
+  request->Accessor = fShow->AccessorRef();
+  request->Project = project;
+  fEngine->RequestOpen(request);
+  fEngine->RequestPause(false);
+  // An escaping error would end the engine thread: the passes must go on with the old show.
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > 600; }, kStep));
+  EXPECT_EQ(fEngine->Source(), playing);
+}
+
+TEST(FrameInterpolator, PassesThroughThenSmoothsTowardsTheClock) {
+  TFrameInterpolator interpolator;
+  // Warm-up: 16 raw times pass unchanged.
+  double t = 0;
+  for (int i = 0; i < TFrameInterpolator::kWarmUpFrames; ++i) {
+    t += 10;
+    EXPECT_EQ(interpolator.Step(t), t);
+  }
+  // The next 32 steps fill the ring and still pass through.
+  for (int i = 0; i < TFrameInterpolator::kRingSize; ++i) {
+    t += 10;
+    EXPECT_EQ(interpolator.Step(t), t);
+  }
+  // Then: output + mean step (10), then a sixth of the way to the raw time.
+  // A jump of the raw clock by 60 is followed by 10 + (70 - 10) / 6 = 20.
+  double out = interpolator.Output();
+  t += 70;
+  double mean = (31 * 10 + 70) / 32.0;
+  double predicted = out + mean;
+  EXPECT_DOUBLE_EQ(interpolator.Step(t), predicted + (t - predicted) / 6);
+  // Pass-through: raw times again; after switching it off, one more raw step.
+  interpolator.SetPassThrough(true);
+  EXPECT_EQ(interpolator.Step(5), 5);
+  interpolator.SetPassThrough(false);
+  EXPECT_EQ(interpolator.Step(7), 7);
+  EXPECT_FALSE(interpolator.PassThrough());
+}
+
+}  // namespace
+}  // namespace viv

@@ -1,0 +1,277 @@
+// The player's window with a real engine behind it, under a virtual X server:
+// it opens a show and draws what a snapshot shows, follows keys, mouse and
+// wheel, continues from a pause barrier, changes to another show and back,
+// and closes. The engine's clock is the test's, so time moves only here.
+#include "viewer/shell/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "container/package_writer.h"
+#include "engine/engine_test_support.h"
+#include "engine/frame_renderer.h"
+#include "image/image_library.h"
+#include "model/object_model_init.h"
+#include "support/scratch_folder.h"
+
+namespace viv {
+namespace {
+
+constexpr double kStep = 10;  // ms of show time per pump while playing
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("VIV_MESSAGE_BOX", "stderr", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    InstallImageLibrary();
+    InitObjectModel();
+  }
+  void TearDown() override {
+    fForm.reset();
+    SDL_Quit();
+  }
+
+  std::string WriteShow(const std::string& name, const std::string& project) {
+    std::string path = fFolder / name;
+    WritePackage(path, {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated}}, {});
+    return path;
+  }
+  // A 320 x 180 window (so that it fits any virtual screen) without border.
+  static std::string Windowed(const std::string& mainKeys = {}) {
+    return "opt_scr_full=0\nopt_scr_width=320\nopt_scr_height=180\n" + mainKeys;
+  }
+
+  void Open(const std::string& path, std::vector<std::string> tokens = {}) {
+    tokens.insert(tokens.begin(), "vivviewer");
+    fCommandLine = std::make_unique<TPlayerCommandLine>(tokens);
+    fForm = std::make_unique<TMainForm>(*fCommandLine);
+    fForm->SetTestClock([this] { return fClock.load(); });
+    bool timeGiven = fCommandLine->TimeGiven();
+    int64_t start = timeGiven ? fCommandLine->StartTime() : fCommandLine->StartSlide().value_or(0);
+    ASSERT_TRUE(fForm->OpenShowFile(path, true, timeGiven, start, false));
+  }
+
+  // Handles the window's events until the condition holds; the clock moves
+  // by `step` each time.
+  bool Pump(const std::function<bool()>& condition, double step = 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      fForm->ProcessPending();
+      if (condition()) return true;
+      fClock.store(fClock.load() + step);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  // Handles the window's events for a while (the engine runs many passes).
+  void PumpFor(int rounds, double step = 0) {
+    for (int i = 0; i < rounds; ++i) {
+      fForm->ProcessPending();
+      fClock.store(fClock.load() + step);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  TVivEngine& Engine() { return *fForm->Viewer()->Engine(); }
+  bool At(double time) { return Engine().CurrentTime() == time; }
+  const TSlideTimeline& Timeline() { return fForm->Source()->Timeline(); }
+
+  void Key(SDL_Keycode key, uint16_t modifiers = 0) {
+    for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.key.keysym.sym = key;
+      event.key.keysym.mod = modifiers;
+      fForm->HandleEvent(event);
+    }
+  }
+  void Click(uint8_t button, int32_t x, int32_t y) {
+    for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.button.button = button;
+      event.button.clicks = 1;
+      event.button.x = x;
+      event.button.y = y;
+      fForm->HandleEvent(event);
+    }
+  }
+  void Wheel(float notches) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = static_cast<int32_t>(notches);
+    event.wheel.preciseY = notches;
+    fForm->HandleEvent(event);
+  }
+  // Mouse input is ignored for the first second of a window.
+  void WaitOutMouseQuiet() {
+    while (fForm->MillisecondsSinceCreation() <= kMouseQuietMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  test::TScratchFolder fFolder;
+  std::unique_ptr<TPlayerCommandLine> fCommandLine;
+  std::unique_ptr<TMainForm> fForm;
+  std::atomic<double> fClock{50000};
+};
+
+TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
+  Open(WriteShow("a.vxshow", test::EvenShow(3, 1000, 500, Windowed())), {"-time", "1201"});
+  ASSERT_TRUE(Pump([&] { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }));
+  EXPECT_FALSE(fForm->FullScreen());
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(fForm->Window(), &width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 180);
+  // "-time t" starts at t - 1 ms.
+  ASSERT_TRUE(Pump([&] { return At(1200); }));
+
+  TRef<TBitmap> picture;
+  fForm->Viewer()->OnPicture = [&](TRef<TBitmap> taken) { picture = taken; };
+  fForm->CapturePicture();
+  ASSERT_TRUE(Pump([&] { return bool(picture); }));
+  TFrameRenderer renderer(TRef<TVivSource>(fForm->Source()), 320, 180);
+  TRef<TBitmap> snapshot = renderer.Render(1200);
+  ASSERT_TRUE(snapshot);
+  ASSERT_EQ(picture->Width(), 320);
+  ASSERT_EQ(picture->Height(), 180);
+  int differing = 0;
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 320; ++x) differing += picture->Pixel(x, y) != snapshot->Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(MainFormTest, KeysMoveThroughTheShow) {
+  Open(WriteShow("keys.vxshow", test::EvenShow(4, 1000, 500, Windowed())));
+  ASSERT_TRUE(Pump([&] { return At(0); }));
+  const double second = static_cast<double>(Timeline().NextSlidePosition(0, true));
+  const double last = static_cast<double>(Timeline().SlidePosition(3));
+  ASSERT_GT(second, 0);
+
+  Key(SDLK_RIGHT);
+  ASSERT_TRUE(Pump([&] { return At(second); }));
+  // Shift + Right is not bound; the Windows key is ignored.
+  Key(SDLK_RIGHT, KMOD_LSHIFT);
+  Key(SDLK_LEFT, KMOD_LGUI);
+  ASSERT_TRUE(Pump([&] { return At(0); }));
+  Key(SDLK_END);
+  ASSERT_TRUE(Pump([&] { return At(last); }));
+  Key(SDLK_HOME);
+  ASSERT_TRUE(Pump([&] { return At(0); }));
+
+  // Space plays, Space pauses.
+  EXPECT_TRUE(fForm->Viewer()->Paused());
+  Key(SDLK_SPACE);
+  EXPECT_FALSE(fForm->Viewer()->Paused());
+  ASSERT_TRUE(Pump([&] { return Engine().CurrentTime() > 200; }, kStep));
+  Key(SDLK_SPACE);
+  EXPECT_TRUE(fForm->Viewer()->Paused());
+  ASSERT_TRUE(Pump([&] { return !Engine().Playing(); }));
+  double stopped = Engine().CurrentTime();
+  PumpFor(50, kStep);
+  EXPECT_EQ(Engine().CurrentTime(), stopped);
+
+  // Escape closes the window with exit status 0.
+  Key(SDLK_ESCAPE);
+  ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
+  EXPECT_EQ(fForm->ExitCode(), 0);
+}
+
+TEST_F(MainFormTest, F11SwitchesBetweenFullScreenAndAResizableWindow) {
+  Open(WriteShow("full.vxshow",
+                 test::EvenShow(2, 1000, 500, "opt_scr_width=640\nopt_scr_height=360\n")));
+  ASSERT_TRUE(Pump([&] { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }));
+  EXPECT_TRUE(fForm->FullScreen());
+  Key(SDLK_F11);
+  EXPECT_FALSE(fForm->FullScreen());
+  EXPECT_TRUE(SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_RESIZABLE);
+  // The window has the show's own size.
+  EXPECT_EQ(fForm->Placement().Client, (TPixelSize{640, 360}));
+  Key(SDLK_F11);
+  EXPECT_TRUE(fForm->FullScreen());
+}
+
+TEST_F(MainFormTest, MouseOptionsAndTheWheel) {
+  Open(
+      WriteShow("mouse.vxshow",
+                test::EvenShow(4, 1000, 500,
+                               Windowed("opt_leftmouse=Next slide\nopt_rightmouse=next slide\n"))));
+  ASSERT_TRUE(Pump([&] { return At(0); }));
+  const double second = static_cast<double>(Timeline().NextSlidePosition(0, true));
+  const double third = static_cast<double>(Timeline().NextSlidePosition(second, true));
+  // Clicks in the window's first second are ignored.
+  Click(SDL_BUTTON_LEFT, 10, 10);
+  PumpFor(50);
+  EXPECT_EQ(Engine().CurrentTime(), 0);
+  WaitOutMouseQuiet();
+  Click(SDL_BUTTON_LEFT, 10, 10);
+  ASSERT_TRUE(Pump([&] { return At(second); }));
+  // The option compares exactly: "next slide" in lower case is no action.
+  Click(SDL_BUTTON_RIGHT, 10, 10);
+  PumpFor(50);
+  EXPECT_EQ(Engine().CurrentTime(), second);
+
+  // Ctrl + wheel towards the user: the next slide.
+  SDL_SetModState(KMOD_LCTRL);
+  Wheel(-1);
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_TRUE(Pump([&] { return At(third); }));
+  // Without Ctrl a notch away from the user goes back 700 ms; half notches add up.
+  Wheel(0.5f);
+  Wheel(0.5f);
+  ASSERT_TRUE(Pump([&] { return At(third - 700); }));
+}
+
+TEST_F(MainFormTest, AKeyContinuesAShowHeldAtAPauseBarrier) {
+  std::string show = test::EvenShow(3, 1000, 500, Windowed("opt_synchpermitcontrol=0\n"));
+  show.insert(show.find("[Slide1]\n") + 9, "Pers_EndAction=pause\n");
+  Open(WriteShow("barrier.vxshow", show));
+  fForm->SetPause(false);
+  const double barrier = Timeline().Record(0).EndTime;
+  ASSERT_TRUE(Pump([&] { return Engine().HeldAtBarrier(); }, kStep));
+  EXPECT_EQ(Engine().CurrentTime(), barrier);
+  // Control is not permitted: Right is unbound, yet it lets the show go on.
+  Key(SDLK_RIGHT);
+  EXPECT_FALSE(Engine().HeldAtBarrier());
+  ASSERT_TRUE(Pump([&] { return Engine().CurrentTime() > barrier + 100; }, kStep));
+}
+
+TEST_F(MainFormTest, AnotherShowAndBackToTheSlideLeft) {
+  std::string second = WriteShow("second.vxshow", test::EvenShow(2, 1000, 0, Windowed()));
+  Open(WriteShow("first.vxshow", test::EvenShow(4, 1000, 0, Windowed())), {"-slide", "3"});
+  ASSERT_TRUE(Pump([&] { return fForm->CurrentSlideNumber() == 3; }));
+  const std::string first = fForm->State().CurrentShowFile;
+
+  ASSERT_TRUE(
+      fForm->PerformAction({TActionKind::RunPresentationAndReturn, 0, "\"" + second + "\""}));
+  EXPECT_EQ(fForm->State().CurrentShowFile, second);
+  ASSERT_EQ(fForm->State().RunStack.size(), 1u);
+  EXPECT_EQ(fForm->Source()->SlideCount(), 2);
+
+  // Leaving the second show returns to the first, at the slide it left.
+  Key(SDLK_ESCAPE);
+  ASSERT_TRUE(Pump([&] { return fForm->State().CurrentShowFile == first; }));
+  EXPECT_FALSE(fForm->Closed());
+  EXPECT_TRUE(fForm->State().RunStack.empty());
+  ASSERT_TRUE(
+      Pump([&] { return fForm->CurrentSlideNumber() == 3 && At(Timeline().SlidePosition(2)); }));
+  // Leaving the first show ends the player.
+  Key(SDLK_ESCAPE);
+  ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
+}
+
+TEST_F(MainFormTest, AShowInCloseModeClosesTheWindowAtItsEnd) {
+  Open(WriteShow("close.vxshow", test::EvenShow(2, 500, 200, Windowed("opt_repeat=close\n"))));
+  fForm->SetPause(false);
+  ASSERT_TRUE(Pump([&] { return fForm->Closed(); }, kStep));
+  EXPECT_EQ(fForm->ExitCode(), 0);
+  EXPECT_TRUE(fForm->State().RunStack.empty());
+}
+
+}  // namespace
+}  // namespace viv
