@@ -71,11 +71,10 @@ demo: build
 	fi
 
 # A slide alone, the middle of the circle into slide 2, the middle of the
-# dissolve into slide 3, the middle of the custom "spin" effect into slide 4,
-# and slide 3 in a 4:3 window with bars.
+# dissolve into slide 3, and slide 3 in a 4:3 window with bars.
 demo-snapshots:
 	@mkdir -p out
-	@for t in 2500 5750 10750 15750; do \
+	@for t in 2500 5750 10750; do \
 	  build/apps/vivtool/vivtool snapshot out/first-show.vxshow $$t out/first-show-$$t.png > out/first-show-$$t.json && \
 	  echo "snapshot at $$t ms: out/first-show-$$t.png"; \
 	done
