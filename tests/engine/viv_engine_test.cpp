@@ -120,6 +120,39 @@ TEST_F(EngineTest, TheFirstFrameIsTheSnapshotAtTheSameTime) {
   EXPECT_EQ(fEngine->CurrentTime(), 1200);
 }
 
+// The engine thread builds a custom transition's own slide while the loader
+// builds slides on its thread: half way through it, the frame is the snapshot's.
+TEST_F(EngineTest, ACustomEffectSlideDrawsAsInTheSnapshot) {
+  Open(test::CustomEffectShow(), 1200);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  fEngine->RequestCapture();
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
+  auto* picture = dynamic_cast<TBitmap*>(Reports(EngineEventCode::Picture)[0]->Object.Get());
+  ASSERT_NE(picture, nullptr);
+
+  TFrameRenderer renderer(TRef<TVivSource>(fEngine->Source()), kWidth, kHeight);
+  TFrameReport report;
+  TRef<TBitmap> snapshot = renderer.Render(1200, &report);
+  ASSERT_TRUE(snapshot);
+  ASSERT_EQ(report.TransitionClass, "TRealSlideFilter");
+  ASSERT_EQ(picture->Width(), kWidth);
+  ASSERT_EQ(picture->Height(), kHeight);
+  int differing = 0;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) differing += picture->Pixel(x, y) != snapshot->Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  // Half way: the new slide's blue half on the left, the old slide's yellow on the right.
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+          2)
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(near(picture->Pixel(80, 90), 0xFF0000FF)) << std::hex << picture->Pixel(80, 90);
+  EXPECT_TRUE(near(picture->Pixel(240, 90), 0xFFFFFF00)) << std::hex << picture->Pixel(240, 90);
+}
+
 TEST_F(EngineTest, StopsAtAPauseBarrierAndGoesOnWhenReleased) {
   Open(ShowWithEndAction(1, "pause"));
   const double barrier = Slide(0).EndTime;
