@@ -17,7 +17,7 @@
 #include <string>
 
 #include "base/stream.h"
-#include "engine/slide_cache.h"
+#include "engine/loading/slide_cache.h"
 #include "image/bitmap_store.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/stream.h"
-#include "engine/frame_renderer.h"
+#include "engine/composition/frame_renderer.h"
 #include "image/loaders/png_loader.h"
 #include "show/random_generator.h"
 #include "show/viv_source.h"

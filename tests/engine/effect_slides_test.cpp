@@ -1,6 +1,6 @@
 // The engine's transition slides: built from their section with the show's
 // files, their own length read from the section and kept within bounds.
-#include "engine/effect_slides.h"
+#include "engine/loading/effect_slides.h"
 
 #include <gtest/gtest.h>
 

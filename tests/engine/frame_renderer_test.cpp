@@ -1,7 +1,7 @@
 // Frames of a small packed show drawn off screen and read back pixel by
 // pixel: the lead-in, a slide, the middle of a dissolve, the bars outside the
 // slide area in the hider colour, and the covering slide area.
-#include "engine/frame_renderer.h"
+#include "engine/composition/frame_renderer.h"
 
 #include <gtest/gtest.h>
 

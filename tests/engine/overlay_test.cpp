@@ -1,7 +1,7 @@
 // The overlay's rules: anchor placement, dialogs opening and closing with
 // their 200 ms fades, the navigation panel's fades with reversals, the logo's
 // place and size, on a clock the test moves by hand.
-#include "engine/third_slide.h"
+#include "engine/composition/third_slide.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The background picture queue: pictures made on its thread and handed back
 // by Deliver, and cancelled by their owner's GUID, also when a slide goes.
-#include "engine/picture_tasks.h"
+#include "engine/loading/picture_tasks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The slide area, the visible range and the cache window: tables of times
 // with the slides the rules put in the cache, repetitions and the lead-in.
-#include "engine/slide_cache.h"
+#include "engine/loading/slide_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "../model/model_test_support.h"
-#include "engine/frame_composition.h"
-#include "engine/slide_area.h"
-#include "engine/slide_producer.h"
+#include "engine/composition/frame_composition.h"
+#include "engine/composition/slide_area.h"
+#include "engine/loading/slide_producer.h"
 #include "engine_test_support.h"
 #include "model/animation/anim_params.h"
 

@@ -1,6 +1,6 @@
 // The slide loader's thread against an engine queue processed here: the lists
 // it hands over, sent and waited for, and stopping it while it waits.
-#include "engine/slide_loader.h"
+#include "engine/loading/slide_loader.h"
 
 #include <gtest/gtest.h>
 

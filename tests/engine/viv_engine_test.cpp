@@ -1,7 +1,7 @@
 // The engine driven pass by pass from a clock the test moves: it draws what a
 // snapshot shows, stops at pause barriers, loops at loop barriers, ends a show
 // that does not repeat, collapses queued requests and hands clicks to objects.
-#include "engine/viv_engine.h"
+#include "engine/playback/viv_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "container/package_writer.h"
-#include "engine/frame_renderer.h"
+#include "engine/composition/frame_renderer.h"
 #include "engine_test_support.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"

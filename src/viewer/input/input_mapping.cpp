@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "engine/third_slide.h"
+#include "engine/composition/third_slide.h"
 
 namespace viv {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/viv_engine.h"
+#include "engine/playback/viv_engine.h"
 #include "image/bitmap.h"
 #include "render/device/draw_target.h"
 #include "show/action_info.h"

@@ -1,4 +1,4 @@
-#include "engine/third_slide.h"
+#include "engine/composition/third_slide.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "container/picture_store.h"
-#include "engine/anchor_placement.h"
-#include "engine/slide_producer.h"
+#include "engine/composition/anchor_placement.h"
+#include "engine/loading/slide_producer.h"
 #include "model/objects/viv_slide.h"
 #include "render/textures/colour_lookup_texture.h"
 

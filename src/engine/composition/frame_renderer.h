@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame_composition.h"
-#include "engine/slide_loader.h"
-#include "engine/third_slide.h"
+#include "engine/composition/frame_composition.h"
+#include "engine/loading/slide_loader.h"
+#include "engine/composition/third_slide.h"
 #include "image/bitmap.h"
 #include "render/device/draw_target.h"
 #include "render/drawer/root_item.h"

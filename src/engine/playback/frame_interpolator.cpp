@@ -1,4 +1,4 @@
-#include "engine/frame_interpolator.h"
+#include "engine/playback/frame_interpolator.h"
 
 namespace viv {
 

@@ -1,4 +1,4 @@
-#include "engine/frame_composition.h"
+#include "engine/composition/frame_composition.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/engine_events.h"
+#include "engine/playback/engine_events.h"
 
 namespace viv {
 

@@ -1,4 +1,4 @@
-#include "engine/slide_producer.h"
+#include "engine/loading/slide_producer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "base/exceptions.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "engine/effect_slides.h"
+#include "engine/loading/effect_slides.h"
 #include "model/animation/anim_params.h"
 
 namespace viv {

@@ -1,4 +1,4 @@
-#include "engine/picture_tasks.h"
+#include "engine/loading/picture_tasks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/viv_engine.h"
+#include "engine/playback/viv_engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "base/exceptions.h"
 #include "base/log.h"
 #include "container/load_callback.h"
-#include "engine/frame_composition.h"
+#include "engine/composition/frame_composition.h"
 #include "model/objects/viv_box.h"
 #include "model/objects/viv_button.h"
 #include "model/objects/viv_image.h"

@@ -1,4 +1,4 @@
-#include "engine/viv_filter.h"
+#include "engine/composition/viv_filter.h"
 
 #include <algorithm>
 

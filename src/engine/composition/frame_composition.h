@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/slide_producer.h"
+#include "engine/loading/slide_producer.h"
 #include "render/drawer/root_item.h"
 
 namespace viv {

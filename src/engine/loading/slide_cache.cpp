@@ -1,4 +1,4 @@
-#include "engine/slide_cache.h"
+#include "engine/loading/slide_cache.h"
 
 #include <algorithm>
 

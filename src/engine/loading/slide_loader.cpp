@@ -1,4 +1,4 @@
-#include "engine/slide_loader.h"
+#include "engine/loading/slide_loader.h"
 
 #include "base/exceptions.h"
 

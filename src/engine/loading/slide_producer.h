@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/ref_object.h"
-#include "engine/slide_area.h"
-#include "engine/timing.h"
-#include "engine/viv_filter.h"
+#include "engine/composition/slide_area.h"
+#include "engine/loading/timing.h"
+#include "engine/composition/viv_filter.h"
 #include "model/objects/viv_slide.h"
 #include "model/slide_host.h"
 #include "show/slide_timeline.h"

@@ -1,4 +1,4 @@
-#include "engine/anchor_placement.h"
+#include "engine/composition/anchor_placement.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/slide_area.h"
+#include "engine/composition/slide_area.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/effect_slides.h"
+#include "engine/loading/effect_slides.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/ref_object.h"
-#include "engine/slide_producer.h"
+#include "engine/loading/slide_producer.h"
 
 namespace viv {
 

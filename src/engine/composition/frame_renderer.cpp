@@ -1,4 +1,4 @@
-#include "engine/frame_renderer.h"
+#include "engine/composition/frame_renderer.h"
 
 #include "render/gl/gl_engine.h"
 

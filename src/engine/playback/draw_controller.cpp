@@ -1,4 +1,4 @@
-#include "engine/draw_controller.h"
+#include "engine/playback/draw_controller.h"
 
 #include "base/log.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/viv_thread.h"
-#include "engine/slide_cache.h"
-#include "engine/slide_producer.h"
-#include "engine/timing.h"
+#include "engine/loading/slide_cache.h"
+#include "engine/loading/slide_producer.h"
+#include "engine/loading/timing.h"
 
 namespace viv {
 
