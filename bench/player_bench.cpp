@@ -69,7 +69,7 @@ TTempFolder::~TTempFolder() {
 
 std::string PhotoLikeJpeg(int32_t width, int32_t height, uint32_t seed, int quality) {
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> grain(-5, 5);
+  std::uniform_int_distribution<int> grain(-14, 14);
   std::uniform_int_distribution<int> tint(40, 215);
   const int r0 = tint(random), g0 = tint(random), b0 = tint(random);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
@@ -171,8 +171,9 @@ TGeneratedShow GenerateShow(int slides, int slideMs, int transitionMs, int pictu
 
 // --- the window
 
-TPlayerWindow::TPlayerWindow(const std::string& showPath) {
-  fFrames.reserve(1 << 16);
+TPlayerWindow::TPlayerWindow(const std::string& showPath, bool keepEveryFrame)
+    : fKeepEveryFrame(keepEveryFrame) {
+  if (fKeepEveryFrame) fFrames.reserve(1 << 16);
   fCommandLine = std::make_unique<TPlayerCommandLine>(std::vector<std::string>{"vivviewer"});
   fForm = std::make_unique<TMainForm>(*fCommandLine);
   if (!fForm->OpenShowFile(showPath, true, false, 0, false))
@@ -185,7 +186,9 @@ TPlayerWindow::TPlayerWindow(const std::string& showPath) {
       const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
       fRenderer = name ? name : "unknown";
     }
-    fFrames.push_back(mark);
+    ++fFrameCount;
+    fLatest = mark;
+    if (fKeepEveryFrame) fFrames.push_back(mark);
   });
 }
 
@@ -223,6 +226,16 @@ bool TPlayerWindow::WaitForFirstFrame() {
 std::vector<TFrameMark> TPlayerWindow::Frames() {
   std::lock_guard lock(fLock);
   return fFrames;
+}
+
+size_t TPlayerWindow::FrameCount() {
+  std::lock_guard lock(fLock);
+  return fFrameCount;
+}
+
+std::optional<TFrameMark> TPlayerWindow::LatestFrame() {
+  std::lock_guard lock(fLock);
+  return fLatest;
 }
 
 std::string TPlayerWindow::Renderer() {

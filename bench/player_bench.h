@@ -75,7 +75,9 @@ struct TFrameMark {
 class TPlayerWindow {
  public:
   // Raises an exception when the window or the show cannot be opened.
-  explicit TPlayerWindow(const std::string& showPath);
+  // keepEveryFrame: false keeps the count and the latest frame only, so that
+  // a long run does not grow the process by its own notes.
+  explicit TPlayerWindow(const std::string& showPath, bool keepEveryFrame = true);
   ~TPlayerWindow();
 
   TMainForm& Form() { return *fForm; }
@@ -90,8 +92,10 @@ class TPlayerWindow {
   // Waits for the first frame; false when none came within a minute.
   bool WaitForFirstFrame();
 
-  // Frames shown so far (a copy; the engine keeps adding).
+  // Frames shown so far (a copy; the engine keeps adding), when every frame is kept.
   std::vector<TFrameMark> Frames();
+  size_t FrameCount();
+  std::optional<TFrameMark> LatestFrame();
   // The renderer's name, as the engine's GL context reports it.
   std::string Renderer();
   // The drawable size of the window.
@@ -101,7 +105,10 @@ class TPlayerWindow {
   std::unique_ptr<TPlayerCommandLine> fCommandLine;
   std::unique_ptr<TMainForm> fForm;
   std::mutex fLock;
+  bool fKeepEveryFrame;
   std::vector<TFrameMark> fFrames;
+  size_t fFrameCount = 0;
+  std::optional<TFrameMark> fLatest;
   std::string fRenderer;
 };
 
