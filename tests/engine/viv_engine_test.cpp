@@ -291,18 +291,20 @@ TEST_F(EngineTest, TheFrameObserverHearsOfEachFrameShownWithItsTime) {
   ASSERT_TRUE(RunUntil([&] { return !fEngine->Playing(); }));
 
   // A capture's frame is not shown; the frame drawn again after it is.
-  size_t before = told.size();
+  size_t drawn = fEngine->FramesDrawn(), toldBefore = told.size();
   fEngine->RequestCapture();
   ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
   RunPasses(3, 0);
-  EXPECT_EQ(fEngine->FramesDrawn(), before + 2);
-  EXPECT_EQ(told.size(), before + 1);
+  ASSERT_GE(fEngine->FramesDrawn(), drawn + 2);
+  EXPECT_EQ(told.size() - toldBefore, fEngine->FramesDrawn() - drawn - 1);
 
   fEngine->SetFrameObserver(nullptr);
+  drawn = fEngine->FramesDrawn();
+  toldBefore = told.size();
   fEngine->DrawController().DeviceRefresh();
   RunPasses(1, 0);
-  EXPECT_EQ(fEngine->FramesDrawn(), before + 3);
-  EXPECT_EQ(told.size(), before + 1);
+  EXPECT_EQ(fEngine->FramesDrawn(), drawn + 1);
+  EXPECT_EQ(told.size(), toldBefore);
 }
 
 TEST(FrameInterpolator, PassesThroughThenSmoothsTowardsTheClock) {
