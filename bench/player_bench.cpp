@@ -123,8 +123,7 @@ std::string WriteShowPackage(const std::string& folder, const std::string& proje
 }
 
 const std::vector<std::string>& TransitionNames() {
-  static const std::vector<std::string> names = {"dissolve", "circle", "push", "clock",
-                                                 "pagecurl"};
+  static const std::vector<std::string> names = {"dissolve", "circle", "push", "clock", "pagecurl"};
   return names;
 }
 
@@ -132,8 +131,9 @@ TGeneratedShow GenerateShow(int slides, int slideMs, int transitionMs, int pictu
                             int32_t pictureWidth, int32_t pictureHeight) {
   TGeneratedShow show;
   for (int i = 0; i < pictureCount; ++i)
-    show.Files.push_back({"Pictures\\photo" + std::to_string(i) + ".jpg",
-                          PhotoLikeJpeg(pictureWidth, pictureHeight, static_cast<uint32_t>(i + 1))});
+    show.Files.push_back(
+        {"Pictures\\photo" + std::to_string(i) + ".jpg",
+         PhotoLikeJpeg(pictureWidth, pictureHeight, static_cast<uint32_t>(i + 1))});
   std::string& text = show.Project;
   text = "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\nopt_repeat=repeat\n";
   // The catalogue: one entry per transition, each switched on by its options.

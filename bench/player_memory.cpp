@@ -2,8 +2,10 @@
 // 12-megapixel JPEG pictures (three 4000 x 3000 pictures made at the start,
 // taken in turn), 300 ms a slide on the real clock, so that a run passes
 // many slides. VmRSS is sampled every second: the peak, and the growth from
-// minute 1 to the end of the run (each the median of ten samples, so that
-// one slide more or less in the cache does not decide it).
+// minute 1 to the end of the run. The resident size swings by a tenth and
+// more as slides come and go, so each end of the growth is a mean over a
+// window of samples: the minute from 60 s on, and the last minute (windows
+// shorter than a minute when the run is shorter than three minutes).
 // Duration: --minutes M, else VIV_BENCH_MEMORY_MINUTES, else 10.
 #include <algorithm>
 #include <cstdio>
@@ -23,14 +25,14 @@ constexpr int kPictures = 3;
 constexpr int32_t kPictureWidth = 4000, kPictureHeight = 3000;
 constexpr double kPeakAimMB = 400;
 constexpr double kGrowthAimPercent = 1;
-constexpr size_t kWindow = 10;  // samples in a median
-constexpr double kBaselineSecond = 60;
+constexpr size_t kBaselineSample = 59;  // the sample at 60 s
+constexpr size_t kWindow = 60;          // samples in a mean at most
+constexpr size_t kShortestWindow = 10;
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+double Mean(std::vector<double>::const_iterator begin, std::vector<double>::const_iterator end) {
+  double total = 0;
+  for (auto it = begin; it != end; ++it) total += *it;
+  return begin == end ? 0 : total / static_cast<double>(end - begin);
 }
 
 int Run(int argc, char** argv) {
@@ -107,14 +109,21 @@ int Run(int argc, char** argv) {
   char aim[32];
   std::snprintf(aim, sizeof aim, "<= %.0f", kPeakAimMB);
   PrintResult("player_memory.resident_peak", peak, "MB", aim, peak <= kPeakAimMB);
-  size_t baselineAt = static_cast<size_t>(kBaselineSecond) - 1;
-  if (samples.size() >= baselineAt + 2 * kWindow) {
-    auto begin = samples.begin() + static_cast<std::ptrdiff_t>(baselineAt);
-    double baseline = Median({begin, begin + kWindow});
-    double end = Median({samples.end() - kWindow, samples.end()});
+  size_t after = samples.size() > kBaselineSample ? samples.size() - kBaselineSample : 0;
+  size_t span = std::min(kWindow, after / 2);
+  if (span >= kShortestWindow) {
+    auto from = samples.begin() + static_cast<std::ptrdiff_t>(kBaselineSample);
+    auto last = samples.end() - static_cast<std::ptrdiff_t>(span);
+    double baseline = Mean(from, from + static_cast<std::ptrdiff_t>(span));
+    double end = Mean(last, samples.end());
     double growth = baseline > 0 ? (end - baseline) / baseline * 100 : 0;
+    auto [low, high] = std::minmax_element(from, samples.end());
+    PrintNote("growth: mean of " + std::to_string(span) +
+              " samples from 60 s on, and of the last " + std::to_string(span));
     PrintResult("player_memory.resident_minute_1", baseline, "MB");
     PrintResult("player_memory.resident_end", end, "MB");
+    PrintResult("player_memory.resident_lowest_after_minute_1", *low, "MB");
+    PrintResult("player_memory.resident_highest_after_minute_1", *high, "MB");
     std::snprintf(aim, sizeof aim, "< %.0f", kGrowthAimPercent);
     PrintResult("player_memory.growth_minute_1_to_end", growth, "%", aim,
                 growth < kGrowthAimPercent);

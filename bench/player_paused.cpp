@@ -83,9 +83,9 @@ int Run(int argc, char** argv) {
     std::string when = "frames after the first at";
     for (size_t i = 1; i < marks.size() && i <= 10; ++i)
       when += " +" +
-              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 marks[i].At - marks[0].At)
-                                 .count()) +
+              std::to_string(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(marks[i].At - marks[0].At)
+                      .count()) +
               " ms";
     PrintNote(when);
   }
