@@ -3,7 +3,7 @@ JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps build test test-asan test-tsan bench fuzz demo clean
+.PHONY: all deps build test test-asan test-tsan bench fuzz demo demo-snapshots clean
 
 all: build
 
@@ -33,7 +33,9 @@ build-tsan/build.ninja:
 # Only the suites labelled "threads" start threads of ours.
 test-tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS) --target viv_thread_suites
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	# LP_NUM_THREADS=0: Mesa's software renderer draws on the calling thread; its own
+	# threads are not instrumented and would be reported as racing.
+	LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan -L threads --no-tests=error --output-on-failure -j $(JOBS)
 
 build-bench/build.ninja:
@@ -70,9 +72,18 @@ demo: build
 	@mkdir -p out
 	build/apps/vivtool/vivtool pack examples/first-show out/first-show.vxshow
 	build/apps/vivtool/vivtool info out/first-show.vxshow
-	build/apps/vivtool/vivtool list out/first-show.vxshow
-	@# A slide alone, the middle of the circle into slide 2, the middle of the
-	@# dissolve into slide 3, and slide 3 in a 4:3 window with bars.
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "playing out/first-show.vxshow (Escape ends it, F11 switches full screen)"; \
+	  build/apps/vivviewer/vivviewer out/first-show.vxshow; \
+	else \
+	  echo "no display to play on: writing snapshots instead"; \
+	  $(MAKE) --no-print-directory demo-snapshots; \
+	fi
+
+# A slide alone, the middle of the circle into slide 2, the middle of the
+# dissolve into slide 3, and slide 3 in a 4:3 window with bars.
+demo-snapshots:
+	@mkdir -p out
 	@for t in 2500 5750 10750; do \
 	  build/apps/vivtool/vivtool snapshot out/first-show.vxshow $$t out/first-show-$$t.png > out/first-show-$$t.json && \
 	  echo "snapshot at $$t ms: out/first-show-$$t.png"; \

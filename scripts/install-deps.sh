@@ -12,8 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
   # foundation and container
   zlib1g-dev libicu-dev
-  # viewer shell (message boxes, display checks)
-  libsdl2-dev
+  # viewer shell (message boxes, display checks; xdg-open hands documents, web
+  # sites and e-mail addresses to the desktop's programs)
+  libsdl2-dev xdg-utils
   # rendering: GL through libepoxy; EGL without a surface on Mesa's software
   # renderer off screen, and a virtual X server for the window tests
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth

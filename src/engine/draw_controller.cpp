@@ -47,6 +47,10 @@ uint32_t TVivDrawController::GetState() {
       LogLine("TVivDrawController.RndLost");
       fLost = true;
     }
+    // A window of a new size needs its slides laid out again, as after a
+    // device reset (a GL context survives the resize itself).
+    if (fGeneration > 0 && !fClientKnown.IsEmpty() && client != fClientKnown) fLost = true;
+    fClientKnown = client;
     fGeneration = generation;
     if (generation > 0) {
       flags |= kStateReady;

@@ -47,6 +47,7 @@ class TVivDrawController : public TRefObject {
   std::atomic<bool> fActive{true};
   bool fLost = false;
   int64_t fGeneration = 0;
+  TPixelRect fClientKnown;
 };
 
 }  // namespace viv

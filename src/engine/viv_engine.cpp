@@ -87,7 +87,12 @@ std::string TVivEngine::HoverClassName() const {
   return fHoverClass;
 }
 
-double TVivEngine::CurrentTime() const { return fLoader ? fLoader->Timing().CurrentTime() : 0; }
+double TVivEngine::Now() const { return fLoader ? fLoader->Timing().CurrentTime() : 0; }
+
+void TVivEngine::SetNow(double time) {
+  fLoader->Timing().SetCurrentTime(time);
+  fPublishedTime.store(time);
+}
 
 // --- opening
 
@@ -155,7 +160,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
 
   if (fPaused) {
     fPausedTime = time;
-    fLoader->Timing().SetCurrentTime(time);
+    SetNow(time);
     fLoader->Timing().SetDrawTime(time);
     fLastReportedPosition = kNoPosition;
     fMarks = {};
@@ -275,14 +280,19 @@ void TVivEngine::ProcessAsyncOpen() {
   TOpenParams& request = *fInProgress;
   if (request.Project) {
     LogLine("TVivEngine: Process AsyncEvent Open");
-    OpenShow(request.Accessor, request.Project, request.Position);
+    try {
+      OpenShow(request.Accessor, request.Project, request.Position);
+    } catch (const std::exception& error) {
+      // The show source is made before anything changes: the old show plays on.
+      LogLine(std::string("TVivEngine: show not opened: ") + error.what());
+    }
   } else if (fSource && fLoader) {
     LogLine("TVivEngine: Process AsyncEvent SetPosition");
     SetActive(false);
     // From a new position the show may end again, and says so again.
     fEndReported = false;
     fPausedTime = request.Position;
-    fLoader->Timing().SetCurrentTime(request.Position);
+    SetNow(request.Position);
     fLastReportedPosition = kNoPosition;
     fMarks = {};
     fSource->Timeline().FindNextAction(request.Position, fMarks);
@@ -319,7 +329,7 @@ void TVivEngine::SetActive(bool on) {
     fPlaying = false;
     fPlayingFlag.store(false);
     if (fMusicPlayer) fMusicPlayer->SetRunning(false);
-    fPausedTime = CurrentTime();
+    fPausedTime = Now();
     SetLoadCallbackMode(TLoadCallbackMode::Idle);
     // The music of an earlier show played on until now; the current show gets its own.
     if (fMusicPlayer && fShowOpen && fSource && fMusicSource != fSource.Get()) NewMusicPlayer();
@@ -343,7 +353,7 @@ void TVivEngine::SetActive(bool on) {
 bool TVivEngine::IsMusicReady() {
   if (!fMusicPlayer) return false;
   if (!fPlaying) {
-    double current = CurrentTime();
+    double current = Now();
     double barrier = MusicBarrier(fMarks);
     // The player never reports a time beyond its barrier.
     if (fMusicPlayer->GetTime() != std::min(current, barrier) ||
@@ -357,7 +367,7 @@ bool TVivEngine::IsMusicReady() {
 
 bool TVivEngine::SlidesReady(bool forStart) const {
   if (fPlaying && !forStart) return true;
-  double t = CurrentTime();
+  double t = Now();
   size_t count = fSlideList.size();
   auto fromStart = [](const TDrawContainer& c) { return c.Info.StartTime + c.Info.InEffectTime; };
   if (!forStart && count == 1) {
@@ -377,9 +387,9 @@ bool TVivEngine::SlidesReady(bool forStart) const {
 bool TVivEngine::CheckEnd() {
   if (!fShowOpen || !fSource || !fLoader || fSource->RepeatMode() == TRepeatMode::Repeat)
     return false;
-  double now = CurrentTime();
+  double now = Now();
   if (now < fShowDuration) return false;
-  if (now > fShowDuration) fLoader->Timing().SetCurrentTime(fShowDuration);
+  if (now > fShowDuration) SetNow(fShowDuration);
   // Standing exactly at the end (a jump there) is not the end of playing it.
   if (!fEndReported && (now > fShowDuration || fPlaying)) {
     fEndReported = true;
@@ -430,7 +440,7 @@ void TVivEngine::LoopBody() {
     if (client.Width() != fLoader->OutputWidth || client.Height() != fLoader->OutputHeight) {
       LogLine("OpenInt on diff size: " + std::to_string(client.Width()) + ", " +
               std::to_string(client.Height()));
-      OpenInt(fSource, true, CurrentTime());
+      OpenInt(fSource, true, Now());
     }
     for (size_t i = 1; i < fSlideList.size(); ++i) PreloadContainer(*fSlideList[i]);
     LogLine("DrawDevice Reinited (Slides:" + std::to_string(fSlideList.size()) + ")");
@@ -466,11 +476,11 @@ void TVivEngine::LoopBody() {
     fPausedTime = current;
     if (fMusicPlayer) fMusicPlayer->SetTime(MusicBarrier(fMarks), current);
   }
-  timing.SetCurrentTime(current);
+  SetNow(current);
   // Whoever sees the hold sees the time it holds at.
   if (held) fHeldAtBarrier.store(true);
   CheckEnd();
-  current = timing.CurrentTime();
+  current = Now();
 
   if (fPlaying && fMarks.ActionIndex >= 0 && current >= fMarks.ActionTime) {
     std::string file = fMarks.ActionFile;
@@ -575,7 +585,7 @@ void TVivEngine::HitTest(const TMouseInput& data) {
     if (hit.Action && hit.Action->ActionKind != TActionKind::None) action = hit.Action;
   }
   if (!consumed && data.Event != TMouseEventType::Other) {
-    double t = CurrentTime();
+    double t = Now();
     if (t == 0) t = kHitTimeAtZero;
     TPointF point{static_cast<float>(data.X), static_cast<float>(data.Y)};
     for (size_t i = fSlideList.size(); i-- > 0;) {

@@ -71,8 +71,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
 
   // One pass of the loop, for tests that drive the engine without its thread.
   void Pass() { LoopBody(); }
-  // The time frames are drawn at (engine thread, or tests between passes).
-  double CurrentTime() const;
+  // The show time of the frames, as the engine last set it; from any thread.
+  double CurrentTime() const { return fPublishedTime.load(); }
   TVivSource* Source() const { return fSource.Get(); }
   TThirdSlide* Overlay() const { return fOverlay.Get(); }
   TVivMusicPlayer* MusicPlayer() const { return fMusicPlayer.Get(); }
@@ -98,6 +98,9 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   void ProcessAsyncOpen();
   void SetActive(bool on);
   double Clock();
+  // The loader's current time, which slides are drawn at (engine thread).
+  double Now() const;
+  void SetNow(double time);
   double MusicPosition();
   bool IsMusicReady();
   bool SlidesReady(bool forStart) const;
@@ -145,6 +148,7 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   std::atomic<bool> fHover{false};
   std::atomic<bool> fPlayingFlag{false};
   std::atomic<size_t> fFramesDrawn{0};
+  std::atomic<double> fPublishedTime{0};
   mutable std::mutex fHoverLock;
   std::string fHoverClass;
   std::mutex fObserverLock;

@@ -102,7 +102,9 @@ int RunPlayer(const std::vector<std::string>& tokens) {
 
   TShowChoice choice = ChooseShowFile(commandLine);
   if (!DisplayAvailable()) {
-    ShowMessageBox(kErrorTitle, kNoDisplayText);
+    // A show that cannot be played anyway says why first.
+    if (LoadShowFile(choice.FileName, choice.PackageMode))
+      ShowMessageBox(kErrorTitle, kNoDisplayText);
     Finish();
     return kExitFailure;
   }

@@ -16,6 +16,7 @@
 #include "engine_test_support.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "project/ini_parser.h"
 #include "support/scratch_folder.h"
 #include "viewer/show_loading.h"
 
@@ -43,7 +44,8 @@ class EngineTest : public ::testing::Test {
     auto loaded = LoadShowFile(path, true);
     ASSERT_TRUE(loaded);
     fShow = loaded->Show;
-    fEngine = MakeRef<TVivEngine>(MakeRef<TOffscreenTarget>(kWidth, kHeight));
+    fTarget = MakeRef<TOffscreenTarget>(kWidth, kHeight);
+    fEngine = MakeRef<TVivEngine>(fTarget);
     fEngine->SetTestClock([this] { return fClock; });
     fEngine->PostToViewer = [this](TRef<TVivEventData> data) {
       std::lock_guard lock(fLock);
@@ -82,6 +84,7 @@ class EngineTest : public ::testing::Test {
 
   test::TScratchFolder fFolder;
   TRef<TVivShowLocator> fShow;
+  TRef<TOffscreenTarget> fTarget;
   TRef<TVivEngine> fEngine;
   double fClock = 100000;  // far from 0: the show time is the clock minus an offset
   std::mutex fLock;
@@ -305,6 +308,49 @@ TEST_F(EngineTest, TheFrameObserverHearsOfEachFrameShownWithItsTime) {
   RunPasses(1, 0);
   EXPECT_EQ(fEngine->FramesDrawn(), drawn + 1);
   EXPECT_EQ(told.size(), toldBefore);
+}
+
+TEST_F(EngineTest, ADeviceResetReopensOnlyForANewSize) {
+  Open(test::EvenShow(3), 1200);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  TThirdSlide* overlay = fEngine->Overlay();
+
+  // The device goes and comes back: the slides stay, the first frame is drawn again.
+  fTarget->ReportDeviceKilled();
+  fEngine->DrawController().DeviceRefresh();
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 2; }));
+  EXPECT_EQ(fEngine->Overlay(), overlay);
+
+  // A new size: the show is laid out again for it, at the same time.
+  fTarget->SetSize(400, 300);
+  ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 3; }));
+  EXPECT_NE(fEngine->Overlay(), overlay);
+  EXPECT_EQ(fEngine->Overlay()->WindowRect(), (TPixelRect{0, 0, 400, 300}));
+  // 400 x 300 holds a 16:9 slide area of 400 x 225 between bars of 37.5
+  // pixels; the area takes the half pixels on both sides.
+  EXPECT_EQ(fEngine->Overlay()->SlideArea(), (TPixelRect{0, 37, 400, 263}));
+  EXPECT_EQ(fEngine->CurrentTime(), 1200);
+}
+
+TEST_F(EngineTest, AShowThatCannotBePlayedLeavesTheOpenOnePlaying) {
+  Open(test::EvenShow(3), 300);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  TVivSource* playing = fEngine->Source();
+  // Slide 2 ends before slide 1: no timeline can be made of it (loading a
+  // show says so; here the engine is handed such a project directly).
+  std::string broken = test::EvenShow(2);
+  broken.replace(broken.find("opt_synchpos2=2000"), 18, "opt_synchpos2=500");
+  auto project = MakeRef<TIniFile>();
+  ASSERT_TRUE(AppendParsedLines(*project, broken));
+  auto request = MakeRef<TOpenParams>();
+  request->Cookie = fEngine->RequestCookie();
+  request->Accessor = fShow->AccessorRef();
+  request->Project = project;
+  fEngine->RequestOpen(request);
+  fEngine->RequestPause(false);
+  // An escaping error would end the engine thread: the passes must go on with the old show.
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > 600; }, kStep));
+  EXPECT_EQ(fEngine->Source(), playing);
 }
 
 TEST(FrameInterpolator, PassesThroughThenSmoothsTowardsTheClock) {

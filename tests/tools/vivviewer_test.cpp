@@ -1,5 +1,6 @@
-// The player itself, run as a program: a player with its show appended, a show
-// file beside it, and shows it must refuse with its message and status 2.
+// The player itself, run as a program: a player with its show appended and a
+// show file beside it play to their end in a window of a virtual X server;
+// shows it must refuse are refused with their message and status 2.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,10 +20,13 @@ using test::TRun;
 
 namespace fs = std::filesystem;
 
-// One slide of three seconds.
+// One slide of half a second in a small window; the player ends with the show.
 const char* kProject =
-    "\xEF\xBB\xBF[Main]\r\nVivVersion=5.6\r\n[Times]\r\nopt_slidescount=1\r\n"
-    "opt_synchpos1=3000\r\n";
+    "\xEF\xBB\xBF[Main]\r\nVivVersion=5.6\r\nopt_repeat=close\r\nopt_scr_full=0\r\n"
+    "opt_scr_width=160\r\nopt_scr_height=90\r\n[Times]\r\nopt_slidescount=1\r\n"
+    "opt_synchpos1=500\r\n";
+// What the log says when the engine starts playing.
+const char* kPlaying = "TVivEngine.MainLoop: SetActive(True) - Start by NewActive";
 
 std::string Int64Bytes(int64_t value) {
   std::string out;
@@ -36,8 +40,9 @@ class VivviewerTest : public test::TToolTest {
     TToolTest::SetUp();
     Write("show/Project.viv", kProject);
     Write("other/Project.viv",
-          "[Main]\r\nVivVersion=7.0\r\n[Times]\r\nopt_slidescount=1\r\n"
-          "opt_synchpos1=1000\r\n");
+          "[Main]\r\nVivVersion=7.0\r\nopt_repeat=close\r\nopt_scr_full=0\r\n"
+          "opt_scr_width=160\r\nopt_scr_height=90\r\n[Times]\r\nopt_slidescount=1\r\n"
+          "opt_synchpos1=700\r\n");
     Write("empty/Project.viv", "[Main]\r\nVivVersion=5.6\r\n");
   }
   void Pack(std::vector<std::string> args) {
@@ -45,25 +50,44 @@ class VivviewerTest : public test::TToolTest {
     TRun run = Run(args);
     ASSERT_EQ(run.Status, 0) << run.Err;
   }
+  // Without a display: shows the player refuses before it needs a window.
   TRun Play(const std::string& player, std::vector<std::string> args) const {
     return test::RunProgram(player, std::move(args), fFolder.Path());
+  }
+  // In a window, sound on SDL's dummy device, the log on standard error.
+  TRun PlayInWindow(const std::string& player, std::vector<std::string> args) const {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The X and D-Bus libraries keep memory past exit that a leak checker
+    // cannot place; memory errors are still checked.
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string savedAsan = asan ? asan : "";
+    if (asan) setenv("ASAN_OPTIONS", (savedAsan + ":detect_leaks=0").c_str(), 1);
+    // Its own range of server numbers: other window tests may start theirs meanwhile.
+    args.insert(args.begin(), {"-a", "-n", "150", player});
+    args.push_back("-log");
+    TRun run = test::RunProgram(VIV_XVFB_RUN, std::move(args), fFolder.Path());
+    unsetenv("SDL_AUDIODRIVER");
+    if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+    return run;
   }
 };
 
 TEST_F(VivviewerTest, APlayerWithItsShowAppendedPlaysIt) {
   fs::create_directories(P("bin"));
   Pack({P("show"), P("bin/Trip"), "--exe", VIV_VIEWER});
-  TRun run = Play(P("bin/Trip"), {});
+  TRun run = PlayInWindow(P("bin/Trip"), {});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "loaded: Project.viv version 5.6\n");
-  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_NE(run.Err.find(kPlaying), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("Slideshow Error"), std::string::npos) << run.Err;
 
   // Another show named the Windows way, relative to the player's folder.
   fs::create_directories(P("shows"));
   Pack({P("other"), P("shows/Other.vxshow")});
-  run = Play(P("bin/Trip"), {"-exename", "..\\shows\\Other.vxshow"});
+  run = PlayInWindow(P("bin/Trip"), {"-exename", "..\\shows\\Other.vxshow"});
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "loaded: Project.viv version 7.0\n");
+  // The other show's own slide: one of 700 ms.
+  EXPECT_NE(run.Err.find("slide list synched :   0-700"), std::string::npos) << run.Err;
 }
 
 TEST_F(VivviewerTest, PlaysAShowFile) {
@@ -75,10 +99,10 @@ TEST_F(VivviewerTest, PlaysAShowFile) {
   };
   for (const auto& args : ways) {
     SCOPED_TRACE(args.back());
-    TRun run = Play(VIV_VIEWER, args);
+    TRun run = PlayInWindow(VIV_VIEWER, args);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "loaded: Project.viv version 5.6\n");
-    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Err.find(kPlaying), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("Slideshow Error"), std::string::npos) << run.Err;
   }
 }
 

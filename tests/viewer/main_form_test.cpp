@@ -135,7 +135,7 @@ TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
   fForm->Viewer()->OnPicture = [&](TRef<TBitmap> taken) { picture = taken; };
   fForm->CapturePicture();
   ASSERT_TRUE(Pump([&] { return bool(picture); }));
-  TFrameRenderer renderer(TRef<TVivSource>(Engine().Source()), 320, 180);
+  TFrameRenderer renderer(TRef<TVivSource>(fForm->Source()), 320, 180);
   TRef<TBitmap> snapshot = renderer.Render(1200);
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(picture->Width(), 320);
@@ -180,6 +180,20 @@ TEST_F(MainFormTest, KeysMoveThroughTheShow) {
   Key(SDLK_ESCAPE);
   ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
   EXPECT_EQ(fForm->ExitCode(), 0);
+}
+
+TEST_F(MainFormTest, F11SwitchesBetweenFullScreenAndAResizableWindow) {
+  Open(WriteShow("full.vxshow",
+                 test::EvenShow(2, 1000, 500, "opt_scr_width=640\nopt_scr_height=360\n")));
+  ASSERT_TRUE(Pump([&] { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }));
+  EXPECT_TRUE(fForm->FullScreen());
+  Key(SDLK_F11);
+  EXPECT_FALSE(fForm->FullScreen());
+  EXPECT_TRUE(SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_RESIZABLE);
+  // The window has the show's own size.
+  EXPECT_EQ(fForm->Placement().Client, (TPixelSize{640, 360}));
+  Key(SDLK_F11);
+  EXPECT_TRUE(fForm->FullScreen());
 }
 
 TEST_F(MainFormTest, MouseOptionsAndTheWheel) {

@@ -157,12 +157,17 @@ TEST(LogFilePath, ReplacesOrAddsTheExtension) {
   EXPECT_EQ(LogFilePath("/a/.hidden"), "/a/.hidden.log");
 }
 
-TEST_F(ShowLoadingTest, RunPlayerReportsTheShowAndWritesTheLog) {
+// Without a display a show that loads cannot be played: the player says so,
+// with status 2, and its log still has its header and footer.
+TEST_F(ShowLoadingTest, RunPlayerWithoutADisplayWritesTheLog) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   std::string show = WriteShow("Trip.vxshow");
   SetPlayerFilePath(Path("player"));
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(RunPlayer({Path("player"), show, "-filelog"}), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "loaded: Project.viv version 5.7\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunPlayer({Path("player"), show, "-filelog"}), kExitFailure);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Slideshow Error: No display to show the slide show on.\n");
 
   std::string log = ReadFileBytes(Path("player.log"));
   ASSERT_TRUE(log.starts_with("\xEF\xBB\xBF\r\n" + std::string(64, '=') +
@@ -173,6 +178,8 @@ TEST_F(ShowLoadingTest, RunPlayerReportsTheShowAndWritesTheLog) {
 }
 
 TEST_F(ShowLoadingTest, RunPlayerFailsWithStatus2) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   SetPlayerFilePath(Path("player"));
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunPlayer({Path("player"), "-exename", "nothing.vxshow"}), kExitFailure);

@@ -61,8 +61,9 @@ class TActionHost : public TCommandOwner {
   // The window's close request; it asks CloseQuery.
   virtual void CloseWindow() = 0;
   virtual void SetExitCode(int code) = 0;
-  // Navigation kinds (2 to 7, 13, 19).
-  virtual void Navigate(const TVivActionInfo& action) = 0;
+  // Navigation kinds (2 to 7, 13, 19): PerformNavigation of the input
+  // handlers. Returns whether it handled the action.
+  virtual bool Navigate(const TVivActionInfo& action) = 0;
   // 1-based number of the slide now playing.
   virtual int32_t CurrentSlideNumber() const = 0;
   virtual bool Paused() const = 0;

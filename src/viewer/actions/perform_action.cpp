@@ -21,7 +21,7 @@ bool Dispatch(TActionState& state, TActionHost& host, const TVivActionInfo& acti
     case TActionKind::Print:
     case TActionKind::GotoSlide:
     case TActionKind::Stop:
-    case TActionKind::GotoPosition: host.Navigate(action); return true;
+    case TActionKind::GotoPosition: return host.Navigate(action);
     case TActionKind::OpenWebSite: OpenAddress(WebSiteAddress(action.Text), &host); return true;
     case TActionKind::WriteEmail: OpenAddress(EmailAddress(action.Text), &host); return true;
     case TActionKind::RunApp:

@@ -1,4 +1,12 @@
 // The main window's dispatch of actions.
+//
+// How the main window uses this folder: it keeps one TActionState and
+// implements TActionHost (Navigate hands the navigation kinds to
+// PerformNavigation of the input handlers). Keys, mouse and its own requests
+// call PerformAction with TActionSource::Window, engine action reports with
+// TActionSource::Engine; its close request asks CloseQuery, engine position
+// reports go to ShowPositionReported, OpenShowFile ends with NoteShowOpened,
+// and the player's end starts RunAtExitPrograms().RunAll().
 #pragma once
 
 #include "show/action_info.h"

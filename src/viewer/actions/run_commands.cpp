@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "base/commands_storage.h"
@@ -103,11 +104,15 @@ TLaunch LaunchOf(const std::string& found, const TCommandParts& parts, std::stri
 void ReapWhenDone(pid_t pid) {
   // One waiter per child: waiting for any child would take the exit status
   // of processes other parts of the player wait for.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    LogLine(std::string("No waiter for a started program: ") + e.what());
+  }
 }
 
 // Takes the window out of the topmost band for a start and puts it back when
@@ -275,6 +280,11 @@ TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCo
       report.Allowed = false;
       return report;
     }
+  }
+  if (commands.size() > kMaxCommandsPerText) {
+    LogLine("Only the first " + std::to_string(kMaxCommandsPerText) + " of " +
+            std::to_string(commands.size()) + " commands are run");
+    commands.resize(kMaxCommandsPerText);
   }
   for (const std::string& command : commands) {
     if (SplitCommand(command).Program.empty()) continue;

@@ -81,14 +81,18 @@ class TCommandOwner {
   virtual void RestoreTopmost() = 0;
 };
 
+// An action text is show data: it starts at most this many programs.
+inline constexpr size_t kMaxCommandsPerText = 32;
+
 struct TRunReport {
   bool Allowed = true;  // false: a prohibited command, nothing was run
   int Started = 0;
   int Failed = 0;
 };
 
-// Runs every command of the text in turn, or, when any of them is
-// prohibited, shows the prohibited-command message and runs none.
+// Runs the commands of the text in turn (the first kMaxCommandsPerText), or,
+// when any of them is prohibited, shows the prohibited-command message and
+// runs none.
 TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner);
 
 // The address a web-site action opens: "http://" is put in front unless it

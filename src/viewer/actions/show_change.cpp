@@ -1,5 +1,7 @@
 #include "viewer/actions/show_change.h"
 
+#include <unistd.h>
+
 #include "base/log.h"
 #include "base/player_path.h"
 #include "base/text.h"
@@ -30,6 +32,14 @@ std::string ReplacedName(const std::string& name) {
   return pair.ExecutableName;
 }
 
+// The show keeps its file name while the working folder may change.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  char buffer[4096];
+  if (!::getcwd(buffer, sizeof buffer)) return path;
+  return JoinPath(buffer, path);
+}
+
 // The candidate as found on the disk, or its ".vxshow" sibling.
 std::optional<std::string> ExistingShow(const std::string& candidate) {
   for (const std::string& name :
@@ -38,7 +48,7 @@ std::optional<std::string> ExistingShow(const std::string& candidate) {
     auto found = FindDiskPath(resolved);
     if (!found) continue;
     // A bundle is opened by its own name; a plain file by its name on disk.
-    return resolved == name ? *found : name;
+    return Absolute(resolved == name ? *found : name);
   }
   return std::nullopt;
 }

@@ -51,8 +51,10 @@ struct TCloseAction {
 TCloseAction CloseAction(const TActionState& state);
 
 // The close request of the window: may run the exit program, open another
-// show or return to the previous one. True when the player may end; false
-// when the close is ignored or cancelled because a show opened.
+// show or return to the previous one. True when the player may end (the
+// window then disconnects the viewer, stops the engine, waits 300 ms and
+// ends); false when the close is ignored (dialogs open, a close already
+// running) or cancelled because a show opened.
 bool CloseQuery(TActionState& state, TActionHost& host);
 
 // A position report of the engine: a finished show in "close" mode closes.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/log.h"
+#include "image/colour/colour_management.h"
 #include "viewer/actions/perform_action.h"
 #include "viewer/actions/run_commands.h"
 #include "viewer/actions/show_change.h"
@@ -41,7 +42,9 @@ TMainForm::TMainForm(const TPlayerCommandLine& commandLine)
   fWindow = SDL_CreateWindow(kDefaultCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kInitialWidth, kInitialHeight, flags);
   if (!fWindow) throw std::runtime_error(std::string("No window: ") + SDL_GetError());
+  // The display's colour profile is known once a window shows on it.
   UseWindowForDisplayProfile(fWindow);
+  ReadSystemProfilePath();
   fReportEvent = SDL_RegisterEvents(1);
   fTarget = MakeRef<TWindowTarget>(fWindow);
   fTarget->SetOwnerRunner([this](const std::function<void()>& job) { return fJobs.Run(job); });
@@ -160,7 +163,8 @@ void TMainForm::ApplyMode(int32_t width, int32_t height, WindowMode mode) {
   fRequest = {mode, width, height};
   TPlacementSwitches switches;
   switches.DesktopAlign = fCommandLine.Has("desktopalign");
-  switches.Resize = fCommandLine.Has("resize");
+  // The window F11 makes of a full-screen show is the user's own: it can be resized.
+  switches.Resize = fCommandLine.Has("resize") || fWindowedByUser;
   if (auto display = fCommandLine.Value("display")) {
     try {
       switches.Display = std::stoll(*display);
@@ -181,6 +185,7 @@ void TMainForm::ToggleFullScreen() {
   bool wasFull = fPlacement.FullScreen;
   if (fRequest.Mode == WindowMode::FullScreen) {
     fToggledFullScreen = false;
+    fWindowedByUser = wasFull;
     WindowMode mode = wasFull ? WindowMode::Bordered : WindowMode::FullScreen;
     int32_t width = fSource ? fSource->PresentationWidth() : kInitialWidth;
     int32_t height = fSource ? fSource->PresentationHeight() : kInitialHeight;
@@ -335,7 +340,7 @@ bool TMainForm::PerformAction(const TVivActionInfo& action) {
   return viv::PerformAction(fState, *this, action, TActionSource::Window);
 }
 
-void TMainForm::Navigate(const TVivActionInfo& action) { PerformNavigation(*this, action); }
+bool TMainForm::Navigate(const TVivActionInfo& action) { return PerformNavigation(*this, action); }
 
 int32_t TMainForm::CurrentSlideNumber() const {
   if (!fSource || fSource->SlideCount() <= 0) return 1;

@@ -58,7 +58,7 @@ class TMainForm : public TNavigationHost, public TActionHost {
                     int64_t startValue, bool activate) override;
   void CloseWindow() override { fCloseRequested = true; }
   void SetExitCode(int code) override { fExitCode = code; }
-  void Navigate(const TVivActionInfo& action) override;
+  bool Navigate(const TVivActionInfo& action) override;
   int32_t CurrentSlideNumber() const override;
   bool LeaveTopmost() override;
   void RestoreTopmost() override;
@@ -119,7 +119,8 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool fExclusiveAllowed = false;
   TWindowRequest fRequest;  // the mode the show asked for
   TWindowPlacement fPlacement;
-  bool fToggledFullScreen = false;
+  bool fToggledFullScreen = false;  // a window show made full screen by F11
+  bool fWindowedByUser = false;     // a full-screen show made a window by F11
   std::chrono::steady_clock::time_point fCreated;
   SDL_Cursor* fArrow = nullptr;
   SDL_Cursor* fHand = nullptr;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,16 @@
 #include "viewer/actions/action_state.h"
 #include "viewer/actions/show_change.h"
 #include "viewer/show_loading.h"
+
+namespace viv {
+
+inline void PrintTo(const TLaunch& launch, std::ostream* out) {
+  *out << "{" << launch.Program << " [";
+  for (const std::string& argument : launch.Arguments) *out << " <" << argument << ">";
+  *out << " ] in \"" << launch.WorkingFolder << "\"}";
+}
+
+}  // namespace viv
 
 namespace viv::test {
 
@@ -70,6 +81,11 @@ struct TOpenCall {
   bool operator==(const TOpenCall&) const = default;
 };
 
+inline void PrintTo(const TOpenCall& call, std::ostream* out) {
+  *out << "{" << call.FileName << (call.PackageMode ? " package" : " preview")
+       << (call.TimeGiven ? " time " : " slide ") << call.StartValue << "}";
+}
+
 // The main window as the actions see it: shows are really loaded, the close
 // request asks CloseQuery at once, everything else is recorded.
 class TRecordingHost : public TActionHost {
@@ -86,11 +102,15 @@ class TRecordingHost : public TActionHost {
     return true;
   }
   void CloseWindow() override {
+    Events.push_back("close");
     ++Closes;
     if (CloseQuery(fState, *this)) ++Ends;
   }
   void SetExitCode(int code) override { ExitCode = code; }
-  void Navigate(const TVivActionInfo& action) override { Navigations.push_back(action); }
+  bool Navigate(const TVivActionInfo& action) override {
+    Navigations.push_back(action);
+    return NavigationHandled;
+  }
   int32_t CurrentSlideNumber() const override { return Slide; }
   bool Paused() const override { return PausedState; }
   void SetPaused(bool paused) override {
@@ -98,6 +118,7 @@ class TRecordingHost : public TActionHost {
     PauseRequests.push_back(paused);
   }
   bool LeaveTopmost() override {
+    Events.push_back("start");
     ++Left;
     return Topmost;
   }
@@ -105,11 +126,13 @@ class TRecordingHost : public TActionHost {
 
   bool Viewer = true;
   bool Topmost = false;
+  bool NavigationHandled = true;
   int32_t Slide = 1;
   bool PausedState = false;
   std::vector<TOpenCall> Opens;
   std::vector<bool> PauseRequests;
   std::vector<TVivActionInfo> Navigations;
+  std::vector<std::string> Events;  // "close", and "start" just before a start
   int Closes = 0;
   int Ends = 0;  // close requests that let the player end
   int ExitCode = 0;

@@ -35,9 +35,12 @@ TEST_F(PerformActionTest, NavigationGoesToTheHost) {
         TVivActionInfo{TActionKind::GotoSlide, -1, "intro"},
         TVivActionInfo{TActionKind::Stop, 0, ""},
         TVivActionInfo{TActionKind::GotoPosition, 4200, ""}}) {
-    fHost.Navigations.clear();
-    EXPECT_TRUE(PerformAction(fState, fHost, action));
-    EXPECT_EQ(fHost.Navigations, std::vector<TVivActionInfo>{action});
+    for (bool handled : {true, false}) {
+      fHost.Navigations.clear();
+      fHost.NavigationHandled = handled;
+      EXPECT_EQ(PerformAction(fState, fHost, action), handled);
+      EXPECT_EQ(fHost.Navigations, std::vector<TVivActionInfo>{action});
+    }
   }
 }
 
@@ -79,10 +82,11 @@ class TNestingHost : public TRecordingHost {
  public:
   TNestingHost(TActionState& state, TActionSource nested)
       : TRecordingHost(state), fState(state), fNested(nested) {}
-  void Navigate(const TVivActionInfo& action) override {
-    TRecordingHost::Navigate(action);
+  bool Navigate(const TVivActionInfo& action) override {
+    bool handled = TRecordingHost::Navigate(action);
     if (action.ActionKind == TActionKind::NextSlide)
       NestedResult = PerformAction(fState, *this, {TActionKind::Pause, 0, ""}, fNested);
+    return handled;
   }
   std::optional<bool> NestedResult;
 
@@ -142,7 +146,7 @@ TEST_F(PerformActionTest, ProgramsStartFromTheShowFolder) {
   // Run and exit closes the window first.
   std::string second = Path("second");
   EXPECT_TRUE(PerformAction(fState, fHost, {TActionKind::RunAppAndExit, 0, "mark.sh " + second}));
-  EXPECT_EQ(fHost.Closes, 1);
+  EXPECT_EQ(fHost.Events, (std::vector<std::string>{"start", "close", "start"}));
   EXPECT_FALSE(fState.ClosingByRequest);
   EXPECT_TRUE(test::WaitForFile(second));
 }

@@ -202,7 +202,12 @@ TEST_F(RunCommandsTest, PlansFindProgramsDocumentsAndAddresses) {
       {"nosuch_program_here", std::nullopt},
       {"", std::nullopt},
   };
+  // Names as written are looked for from the working folder: an empty one.
+  auto previous = std::filesystem::current_path();
+  std::filesystem::create_directories(Path("elsewhere"));
+  std::filesystem::current_path(Path("elsewhere"));
   for (const auto& c : cases) EXPECT_EQ(PlanCommand(c.Command, base), c.Launch) << c.Command;
+  std::filesystem::current_path(previous);
 }
 
 TEST_F(RunCommandsTest, OrdinaryCommandsRun) {
@@ -255,6 +260,19 @@ TEST_F(RunCommandsTest, FailedStartPutsTheWindowBackOnTop) {
   report = RunCommands("nosuch_program_here", fFolder.Path(), &owner);
   EXPECT_EQ(report.Failed, 1);
   EXPECT_EQ(owner.Left, 1);
+}
+
+TEST_F(RunCommandsTest, LongListsAreCut) {
+  std::string text = "nosuch_program_here";
+  for (int i = 1; i < 40; ++i) text += ", nosuch_program_here";
+  TRunReport report = RunCommands(text, fFolder.Path(), nullptr);
+  EXPECT_EQ(report.Failed, 32);
+  // A prohibited command anywhere still refuses the whole list.
+  testing::internal::CaptureStderr();
+  report = RunCommands(text + ", del x", fFolder.Path(), nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(report.Allowed);
+  EXPECT_EQ(report.Failed, 0);
 }
 
 TEST_F(RunCommandsTest, AddressesGoToTheOpener) {

@@ -201,6 +201,14 @@ TEST_F(ShowChangeTest, OtherShowFileLooksBesideTheShows) {
 
   fState.Show.ExeFileName.clear();
   EXPECT_EQ(OtherShowFile(fState, "d.vxshow"), Path("shows/d.vxshow"));
+
+  // Found from the working folder, the name is kept whole.
+  fState.ShowFolder.clear();
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(Path("shows"));
+  std::string fromHere = OtherShowFile(fState, "b.vxshow");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(fromHere, fShowB);
 }
 
 TEST_F(ShowChangeTest, ProblemsOfTheOtherShow) {
