@@ -41,9 +41,19 @@ test-tsan: deps build-tsan/build.ninja
 build-bench/build.ninja:
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVIV_BENCH=ON -DVIV_TESTS=OFF
 
+# The player benchmarks open a real window: they run under a virtual X server
+# of 1920 x 1080. The memory one plays for BENCH_MEMORY_MINUTES.
+XVFB_RUN ?= xvfb-run -a -s "-screen 0 1920x1080x24"
+BENCH_MEMORY_MINUTES ?= 10
+
 bench: deps build-bench/build.ninja
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; \
+	  case $$(basename $$b) in \
+	    bench_player_*) VIV_BENCH_MEMORY_MINUTES=$(BENCH_MEMORY_MINUTES) $(XVFB_RUN) $$b ;; \
+	    *) $$b ;; \
+	  esac; \
+	done
 
 build-fuzz/build.ninja:
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIV_FUZZ=ON -DVIV_TESTS=OFF

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "container/package_writer.h"
 #include "engine/composition/frame_renderer.h"
@@ -303,6 +305,42 @@ TEST_F(EngineTest, UnchangedFramesAreNotDrawnAgain) {
   RunPasses(1, 0);
   EXPECT_EQ(fEngine->FramesDrawn(), frames + 1);
   EXPECT_EQ(fEngine->DrawController().Drawer().Screen().RendererGeneration(), generation);
+}
+
+TEST_F(EngineTest, TheFrameObserverHearsOfEachFrameShownWithItsTime) {
+  Open(test::EvenShow(3), 300);
+  std::vector<double> told;
+  fEngine->SetFrameObserver([&](double time) { told.push_back(time); });
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  ASSERT_EQ(told.size(), fEngine->FramesDrawn());
+  EXPECT_EQ(told.back(), 300);
+
+  // Playing into the second slide's dissolve every pass draws a frame at the pass's time.
+  const double inDissolve = Slide(1).StartTime + Slide(1).InEffectTime / 2;
+  ASSERT_GT(Slide(1).InEffectTime, 2 * kStep);
+  fEngine->RequestPause(false);
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() >= inDissolve; }, kStep));
+  ASSERT_EQ(told.size(), fEngine->FramesDrawn());
+  EXPECT_EQ(told.back(), fEngine->CurrentTime());
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  fEngine->RequestPause(true);
+  ASSERT_TRUE(RunUntil([&] { return !fEngine->Playing(); }));
+
+  // A capture's frame is not shown; the frame drawn again after it is.
+  size_t drawn = fEngine->FramesDrawn(), toldBefore = told.size();
+  fEngine->RequestCapture();
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
+  RunPasses(3, 0);
+  ASSERT_GE(fEngine->FramesDrawn(), drawn + 2);
+  EXPECT_EQ(told.size() - toldBefore, fEngine->FramesDrawn() - drawn - 1);
+
+  fEngine->SetFrameObserver(nullptr);
+  drawn = fEngine->FramesDrawn();
+  toldBefore = told.size();
+  fEngine->DrawController().DeviceRefresh();
+  RunPasses(1, 0);
+  EXPECT_EQ(fEngine->FramesDrawn(), drawn + 1);
+  EXPECT_EQ(told.size(), toldBefore);
 }
 
 TEST_F(EngineTest, ADeviceResetReopensOnlyForANewSize) {

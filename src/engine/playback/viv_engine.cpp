@@ -507,6 +507,11 @@ void TVivEngine::LoopBody() {
 
 // --- drawing
 
+void TVivEngine::SetFrameObserver(std::function<void(double showTime)> observer) {
+  std::lock_guard lock(fObserverLock);
+  fFrameObserver = std::move(observer);
+}
+
 bool TVivEngine::DrawFrame(bool forced) {
   const TSlideArea& area = fLoader->SlideArea();
   try {
@@ -523,6 +528,10 @@ bool TVivEngine::DrawFrame(bool forced) {
     TFrameItem frame(*fRootItem, fRootItem->BackgroundColour);
     if (!drawer.DrawItem(frame)) return false;
     fFramesDrawn.fetch_add(1);
+    if (drawer.PresentFrames) {
+      std::lock_guard lock(fObserverLock);
+      if (fFrameObserver) fFrameObserver(fLoader->Timing().CurrentTime());
+    }
   } catch (const std::exception& error) {
     LogLine(std::string("Frame not drawn: ") + error.what());
     return false;

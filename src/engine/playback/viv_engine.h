@@ -80,6 +80,11 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   size_t SlideCount() const { return fSlideList.size(); }
   // Frames drawn since the engine was made.
   size_t FramesDrawn() const { return fFramesDrawn.load(); }
+  // Told on the engine thread right after each frame the engine shows in its
+  // target (not frames drawn for a capture), with the show time (ms) the frame
+  // shows. For watching how evenly frames come; may be set or cleared while
+  // the engine runs, and must not call back into the engine.
+  void SetFrameObserver(std::function<void(double showTime)> observer);
 
  protected:
   void Cleanup() override;
@@ -146,6 +151,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   std::atomic<double> fPublishedTime{0};
   mutable std::mutex fHoverLock;
   std::string fHoverClass;
+  std::mutex fObserverLock;
+  std::function<void(double)> fFrameObserver;
 };
 
 }  // namespace viv

@@ -1,0 +1,328 @@
+#include "player_bench.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "container/package_writer.h"
+#include "image/image_library.h"
+#include "model/object_model_init.h"
+#include "text/buttons/button_pictures.h"
+#include "text/pictures/text_pictures.h"
+
+namespace viv::bench {
+
+namespace {
+// The player's own loop waits this long at most for an event when idle.
+constexpr int kIdleWaitMs = 100;
+constexpr auto kFirstFrameLimit = std::chrono::seconds(60);
+}  // namespace
+
+bool StartPlayer(const char* benchName) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("VIV_MESSAGE_BOX", "stderr", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::printf("%s: no display (%s); run it under xvfb-run\n", benchName, SDL_GetError());
+    return false;
+  }
+  InstallImageLibrary();
+  InitObjectModel();
+  InitTextLibrary();
+  InstallButtonPictures();
+  return true;
+}
+
+void StopPlayer() { SDL_Quit(); }
+
+// --- files
+
+TTempFolder::TTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "viv-player-bench-XXXXXX");
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) throw std::runtime_error("no temporary folder");
+  fPath = name.data();
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(fPath, ignored);
+}
+
+std::string PhotoLikeJpeg(int32_t width, int32_t height, uint32_t seed, int quality) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> grain(-14, 14);
+  std::uniform_int_distribution<int> tint(40, 215);
+  const int r0 = tint(random), g0 = tint(random), b0 = tint(random);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  auto channel = [](int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); };
+  while (info.next_scanline < info.image_height) {
+    int y = static_cast<int>(info.next_scanline);
+    int down = y * 80 / height;
+    for (int x = 0; x < width; ++x) {
+      int across = x * 80 / width;
+      // A soft horizon and a round shape, so the picture is no flat field.
+      int dx = x - width / 2, dy = y - height / 3;
+      int sun = 4 * (dx * dx + dy * dy) < height * height / 4 ? 40 : 0;
+      uint8_t* p = &row[static_cast<size_t>(x) * 3];
+      p[0] = channel(r0 - 40 + across + sun + grain(random));
+      p[1] = channel(g0 - 40 + down + sun / 2 + grain(random));
+      p[2] = channel(b0 + 40 - down + grain(random));
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+std::string WriteShowPackage(const std::string& folder, const std::string& project,
+                             const std::vector<TPackedFile>& files) {
+  std::vector<TPackSource> sources;
+  sources.push_back({"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated});
+  for (const TPackedFile& file : files)
+    sources.push_back({file.EntryName, "", file.Bytes, TPackMethod::Stored});
+  std::string path = folder + "/show.vxshow";
+  WritePackage(path, sources, {});
+  return path;
+}
+
+const std::vector<std::string>& TransitionNames() {
+  static const std::vector<std::string> names = {"dissolve", "circle", "push", "clock", "pagecurl"};
+  return names;
+}
+
+TGeneratedShow GenerateShow(int slides, int slideMs, int transitionMs, int pictureCount,
+                            int32_t pictureWidth, int32_t pictureHeight) {
+  TGeneratedShow show;
+  for (int i = 0; i < pictureCount; ++i)
+    show.Files.push_back(
+        {"Pictures\\photo" + std::to_string(i) + ".jpg",
+         PhotoLikeJpeg(pictureWidth, pictureHeight, static_cast<uint32_t>(i + 1))});
+  std::string& text = show.Project;
+  text = "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\nopt_repeat=repeat\n";
+  // The catalogue: one entry per transition, each switched on by its options.
+  text += "object TheEffect:AnEffect\ntime=" + std::to_string(transitionMs) + "\n";
+  text += "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\n";
+  text += "object circle:shapes\nkey=action,direction\naction=01\ndirection=100\nend\n";
+  text += "object push:push\nkey=direction\ndirection=0100\nend\n";
+  text += "object clock:hourhand\nkey=action,direction\naction=01\ndirection=000010000\nend\n";
+  text += "object pagecurl:curling\nkey=action,direction\naction=01\ndirection=00000001\nend\n";
+  text += "end\n[Times]\nopt_slidescount=" + std::to_string(slides) + "\n";
+  for (int i = 1; i <= slides; ++i)
+    text += "opt_synchpos" + std::to_string(i) + "=" + std::to_string(i * slideMs) + "\n";
+  const auto& names = TransitionNames();
+  for (int i = 0; i < slides; ++i) {
+    std::string n = std::to_string(i + 1);
+    const std::string& effect = names[static_cast<size_t>(i) % names.size()];
+    // A slide that names its transition gives its length too.
+    text += "[Slide" + n + "]\nobject TheEffect:AnEffect\nref=" + effect +
+            "\ntime=" + std::to_string(transitionMs) + "\n";
+    // A page curl takes its direction from the slide's own block.
+    if (effect == "pagecurl") text += "direction=00000001\n";
+    text += "end\nobject Container:Root\n";
+    text += "object Picture:Image\nGUID=picture-" + n + "\nImageName=Pictures\\photo" +
+            std::to_string(i % pictureCount) + ".jpg\nFitMode=Cover\n";
+    text += "object Start:KeyPoint\nTime=0\nScaleX=100\nScaleY=100\nend\n";
+    text += "object Finish:KeyPoint\nTime=0\nOrigin=SlideEnd\nScaleX=112\nScaleY=112\nend\n";
+    text += "end\n";
+    text += "object Caption:Text\nGUID=caption-" + n + "\nText=Slide " + n + " (" + effect +
+            ")\nTextColor=255,255,255\nFontName=DejaVu Sans\n";
+    text += "object Show:KeyPoint\nTime=0\nOpacity=100\nPosition=0,70\nend\nend\n";
+    text += "end\n";
+  }
+  return show;
+}
+
+// --- the window
+
+TPlayerWindow::TPlayerWindow(const std::string& showPath, bool keepEveryFrame)
+    : fKeepEveryFrame(keepEveryFrame) {
+  if (fKeepEveryFrame) fFrames.reserve(1 << 16);
+  fCommandLine = std::make_unique<TPlayerCommandLine>(std::vector<std::string>{"vivviewer"});
+  fForm = std::make_unique<TMainForm>(*fCommandLine);
+  if (!fForm->OpenShowFile(showPath, true, false, 0, false))
+    throw std::runtime_error("the show did not open: " + showPath);
+  Engine().SetFrameObserver([this](double showTime) {
+    TFrameMark mark{TClock::now(), showTime};
+    std::lock_guard lock(fLock);
+    if (fRenderer.empty()) {
+      // The engine's context is current on its thread right after a frame.
+      const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+      fRenderer = name ? name : "unknown";
+    }
+    ++fFrameCount;
+    fLatest = mark;
+    if (fKeepEveryFrame) fFrames.push_back(mark);
+  });
+}
+
+TPlayerWindow::~TPlayerWindow() {
+  if (fForm && fForm->Viewer() && fForm->Viewer()->Engine())
+    fForm->Viewer()->Engine()->SetFrameObserver(nullptr);
+  fForm.reset();
+}
+
+bool TPlayerWindow::RunUntil(const std::function<bool()>& condition,
+                             std::chrono::milliseconds limit, const std::function<void()>& each) {
+  auto deadline = TClock::now() + limit;
+  while (!fForm->Closed()) {
+    if (condition()) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+    if (left.count() <= 0) return false;
+    SDL_Event event;
+    int wait = static_cast<int>(std::min<int64_t>(left.count(), kIdleWaitMs));
+    if (SDL_WaitEventTimeout(&event, wait)) fForm->HandleEvent(event);
+    fForm->ProcessPending();
+    if (each) each();
+  }
+  return false;
+}
+
+void TPlayerWindow::RunFor(std::chrono::milliseconds duration, const std::function<void()>& each) {
+  RunUntil([] { return false; }, duration, each);
+}
+
+bool TPlayerWindow::WaitForFirstFrame() {
+  return RunUntil([this] { return Engine().FramesDrawn() > 0; },
+                  std::chrono::duration_cast<std::chrono::milliseconds>(kFirstFrameLimit));
+}
+
+std::vector<TFrameMark> TPlayerWindow::Frames() {
+  std::lock_guard lock(fLock);
+  return fFrames;
+}
+
+size_t TPlayerWindow::FrameCount() {
+  std::lock_guard lock(fLock);
+  return fFrameCount;
+}
+
+std::optional<TFrameMark> TPlayerWindow::LatestFrame() {
+  std::lock_guard lock(fLock);
+  return fLatest;
+}
+
+std::string TPlayerWindow::Renderer() {
+  std::lock_guard lock(fLock);
+  return fRenderer.empty() ? "unknown" : fRenderer;
+}
+
+std::pair<int, int> TPlayerWindow::DrawableSize() const {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(fForm->Window(), &width, &height);
+  return {width, height};
+}
+
+// --- figures
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+  }
+  return 0;
+}
+
+std::string MachineLine() {
+  std::ifstream loadavg("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  loadavg >> one >> five >> fifteen;
+  char text[160];
+  std::snprintf(text, sizeof text, "%ld processors, load average %.2f %.2f %.2f",
+                ::sysconf(_SC_NPROCESSORS_ONLN), one, five, fifteen);
+  return text;
+}
+
+void PrintResult(const std::string& name, double value, const std::string& unit,
+                 const std::string& aim, std::optional<bool> met) {
+  std::printf("%-52s %12.3f %-7s %-9s %s\n", name.c_str(), value, unit.c_str(),
+              aim.empty() ? "-" : aim.c_str(), met ? (*met ? "met" : "not met") : "-");
+}
+
+void PrintNote(const std::string& text) { std::printf("# %s\n", text.c_str()); }
+
+TSummary Summarise(std::vector<double> values) {
+  TSummary summary;
+  summary.Count = values.size();
+  if (values.empty()) return summary;
+  std::sort(values.begin(), values.end());
+  double total = 0;
+  for (double value : values) total += value;
+  summary.Mean = total / static_cast<double>(values.size());
+  // Nearest rank.
+  size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
+  summary.P95 = values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+  summary.Max = values.back();
+  return summary;
+}
+
+double NumberArgument(int argc, char** argv, const char* name, const char* environment,
+                      double otherwise) {
+  auto parse = [](const char* text) -> std::optional<double> {
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value > 0) || !std::isfinite(value)) return std::nullopt;
+    return value;
+  };
+  std::string flag = std::string("--") + name;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (flag == argv[i]) {
+      if (auto value = parse(argv[i + 1])) return *value;
+      std::printf("# %s: \"%s\" is no positive number; %g used\n", flag.c_str(), argv[i + 1],
+                  otherwise);
+      return otherwise;
+    }
+  }
+  if (const char* value = environment ? std::getenv(environment) : nullptr) {
+    if (auto number = parse(value)) return *number;
+  }
+  return otherwise;
+}
+
+}  // namespace viv::bench

@@ -1,0 +1,108 @@
+// A paused show in the player's window: the frame benchmark's show opened and
+// left paused for 10 s (--seconds N) with the window's event loop running as
+// the player's does. Reports the CPU time the whole process used per second
+// of wall time, and the frames drawn after the first: with nothing changing,
+// nothing should be drawn.
+#include <cstdio>
+#include <exception>
+
+#include "player_bench.h"
+
+using namespace viv;
+using namespace viv::bench;
+
+namespace {
+
+constexpr int kSlides = 20;
+constexpr int kSlideMs = 3000;
+constexpr int kTransitionMs = 1000;
+// "Almost no CPU": a twentieth of one core.
+constexpr double kCpuAim = 0.05;
+// The slides after the first are still being made when the first frame is
+// shown; the quiet part is measured from here on.
+constexpr double kSettleSeconds = 2;
+
+int Run(int argc, char** argv) {
+  double seconds = NumberArgument(argc, argv, "seconds", nullptr, 10);
+  PrintNote("player paused: the " + std::to_string(kSlides) +
+            "-slide 1920 x 1080 show opened paused, watched for " +
+            std::to_string(static_cast<int>(seconds)) + " s (--seconds N)");
+  PrintNote("machine at start: " + MachineLine());
+  TTempFolder folder;
+  TGeneratedShow show = GenerateShow(kSlides, kSlideMs, kTransitionMs, 4, 1920, 1080);
+  std::string path = WriteShowPackage(folder.Path(), show.Project, show.Files);
+  show = {};
+
+  TPlayerWindow window(path);
+  if (!window.WaitForFirstFrame()) {
+    PrintNote("no first frame within a minute");
+    return 1;
+  }
+  auto [width, height] = window.DrawableSize();
+  PrintNote("window " + std::to_string(width) + " x " + std::to_string(height) +
+            ", renderer: " + window.Renderer());
+
+  size_t first = window.Engine().FramesDrawn();
+  double cpuStart = CpuSeconds();
+  auto started = TClock::now();
+  std::optional<double> cpuSettled;
+  std::optional<size_t> framesSettled;
+  std::optional<TClock::time_point> settledAt;
+  auto settle = std::chrono::milliseconds(static_cast<int64_t>(kSettleSeconds * 1000));
+  window.RunFor(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)), [&] {
+    if (!settledAt && TClock::now() - started >= settle) {
+      settledAt = TClock::now();
+      cpuSettled = CpuSeconds();
+      framesSettled = window.Engine().FramesDrawn();
+    }
+  });
+  auto ended = TClock::now();
+  double cpu = CpuSeconds();
+  size_t frames = window.Engine().FramesDrawn();
+  double wall = std::chrono::duration<double>(ended - started).count();
+
+  PrintResult("player_paused.wall_time", wall, "s");
+  PrintResult("player_paused.paused", window.Form().Viewer()->Paused() ? 1 : 0, "yes=1");
+  PrintResult("player_paused.frames_before_watching", static_cast<double>(first), "frames");
+  PrintResult("player_paused.frames_after_first", static_cast<double>(frames - first), "frames",
+              "0", frames == first);
+  char aim[32];
+  std::snprintf(aim, sizeof aim, "<= %.2f", kCpuAim);
+  double perSecond = wall > 0 ? (cpu - cpuStart) / wall : 0;
+  PrintResult("player_paused.cpu_per_wall_second", perSecond, "s/s", aim, perSecond <= kCpuAim);
+  if (settledAt && cpuSettled && framesSettled) {
+    double quietWall = std::chrono::duration<double>(ended - *settledAt).count();
+    double quiet = quietWall > 0 ? (cpu - *cpuSettled) / quietWall : 0;
+    PrintResult("player_paused.settled.cpu_per_wall_second", quiet, "s/s", aim, quiet <= kCpuAim);
+    PrintResult("player_paused.settled.frames_drawn", static_cast<double>(frames - *framesSettled),
+                "frames", "0", frames == *framesSettled);
+  }
+  // When the later frames came, from the first frame on.
+  std::vector<TFrameMark> marks = window.Frames();
+  if (marks.size() > 1) {
+    std::string when = "frames after the first at";
+    for (size_t i = 1; i < marks.size() && i <= 10; ++i)
+      when += " +" +
+              std::to_string(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(marks[i].At - marks[0].At)
+                      .count()) +
+              " ms";
+    PrintNote(when);
+  }
+  PrintNote("machine at end: " + MachineLine());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StartPlayer("bench_player_paused")) return 1;
+  int code = 1;
+  try {
+    code = Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::printf("bench_player_paused: %s\n", error.what());
+  }
+  StopPlayer();
+  return code;
+}
