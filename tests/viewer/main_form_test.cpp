@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "container/package_writer.h"
-#include "engine/engine_test_support.h"
 #include "engine/composition/frame_renderer.h"
+#include "engine/engine_test_support.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
 #include "support/scratch_folder.h"

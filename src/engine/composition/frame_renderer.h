@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/composition/frame_composition.h"
-#include "engine/loading/slide_loader.h"
 #include "engine/composition/third_slide.h"
+#include "engine/loading/slide_loader.h"
 #include "image/bitmap.h"
 #include "render/device/draw_target.h"
 #include "render/drawer/root_item.h"

@@ -8,8 +8,8 @@
 
 #include "base/ref_object.h"
 #include "engine/composition/slide_area.h"
-#include "engine/loading/timing.h"
 #include "engine/composition/viv_filter.h"
+#include "engine/loading/timing.h"
 #include "model/objects/viv_slide.h"
 #include "model/slide_host.h"
 #include "show/slide_timeline.h"

@@ -14,11 +14,11 @@
 
 #include "audio/player/viv_music_player.h"
 #include "base/viv_thread.h"
+#include "engine/composition/third_slide.h"
+#include "engine/loading/slide_loader.h"
 #include "engine/playback/draw_controller.h"
 #include "engine/playback/engine_events.h"
 #include "engine/playback/frame_interpolator.h"
-#include "engine/loading/slide_loader.h"
-#include "engine/composition/third_slide.h"
 #include "render/drawer/root_item.h"
 
 namespace viv {
