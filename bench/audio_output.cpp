@@ -104,7 +104,8 @@ void BM_PausedPlayerCpu(benchmark::State& state) {
   UseDiskDriver();
   for (auto _ : state) {
     auto project = MakeRef<TIniFile>();
-    project->LoadFromText("[Main]\nopt_syncmode=1\n[Times]\nopt_slidescount=1\nopt_synchpos1=60000\n");
+    project->LoadFromText(
+        "[Main]\nopt_syncmode=1\n[Times]\nopt_slidescount=1\nopt_synchpos1=60000\n");
     auto source = MakeRef<TVivSource>(NewDiskAccessor("/tmp"), std::move(project));
     auto player = MakeRef<TVivMusicPlayer>(source);
     player->StartThreads();
@@ -113,7 +114,8 @@ void BM_PausedPlayerCpu(benchmark::State& state) {
     double cpu = ProcessCpuMs();
     auto began = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(10s);
-    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     state.counters["cpu_percent_of_a_core"] = (ProcessCpuMs() - cpu) / wall * 100;
   }
 }

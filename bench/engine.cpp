@@ -7,7 +7,7 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
+#include "jpeg_writer.h"
 // clang-format on
 
 #include <cstdlib>
@@ -32,25 +32,9 @@ constexpr int kPictures = 10;
 constexpr int kSlides = 4;
 
 std::string EncodePhotoLikeJpeg(int width, int height) {
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
   std::mt19937 random(5);
   std::uniform_int_distribution<int> noise(-6, 6);
-  while (info.next_scanline < info.image_height) {
-    int y = static_cast<int>(info.next_scanline);
+  return bench::EncodeJpeg(width, height, 90, JCS_RGB, [&](int y, uint8_t* row) {
     for (int x = 0; x < width; ++x) {
       row[static_cast<size_t>(x) * 3] =
           static_cast<uint8_t>(std::clamp(x * 255 / width + noise(random), 0, 255));
@@ -58,14 +42,7 @@ std::string EncodePhotoLikeJpeg(int width, int height) {
           static_cast<uint8_t>(std::clamp(y * 255 / height + noise(random), 0, 255));
       row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>((x + y) % 256);
     }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  });
 }
 
 // A show folder: ten pictures, and slides each showing all ten in a 5 x 2 grid.

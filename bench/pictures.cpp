@@ -9,7 +9,7 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
+#include "jpeg_writer.h"
 // clang-format on
 
 #include <algorithm>
@@ -51,29 +51,11 @@ TRef<TBitmap> PhotoLike(int32_t width, int32_t height) {
 }
 
 std::string EncodeJpeg(const TBitmap& picture) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.Width());
-  info.image_height = static_cast<JDIMENSION>(picture.Height());
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(picture.Row(static_cast<int32_t>(info.next_scanline)));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  return bench::EncodeJpeg(picture.Width(), picture.Height(), 90, JCS_EXT_BGR,
+                           [&](int y, uint8_t* row) {
+                             const uint8_t* source = picture.Row(y);
+                             std::copy(source, source + picture.Width() * 3, row);
+                           });
 }
 
 const std::string& PhotoFile() {

@@ -1,5 +1,7 @@
 #include "player_bench.h"
 
+#include "jpeg_writer.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
@@ -7,7 +9,6 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 
 #include <algorithm>
@@ -52,6 +53,18 @@ bool StartPlayer(const char* benchName) {
 
 void StopPlayer() { SDL_Quit(); }
 
+int RunPlayerBench(const char* benchName, int argc, char** argv, int (*run)(int, char**)) {
+  if (!StartPlayer(benchName)) return 1;
+  int code = 1;
+  try {
+    code = run(argc, argv);
+  } catch (const std::exception& error) {
+    std::printf("%s: %s\n", benchName, error.what());
+  }
+  StopPlayer();
+  return code;
+}
+
 // --- files
 
 TTempFolder::TTempFolder() {
@@ -72,24 +85,8 @@ std::string PhotoLikeJpeg(int32_t width, int32_t height, uint32_t seed, int qual
   std::uniform_int_distribution<int> grain(-14, 14);
   std::uniform_int_distribution<int> tint(40, 215);
   const int r0 = tint(random), g0 = tint(random), b0 = tint(random);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
   auto channel = [](int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); };
-  while (info.next_scanline < info.image_height) {
-    int y = static_cast<int>(info.next_scanline);
+  return EncodeJpeg(width, height, quality, JCS_RGB, [&](int y, uint8_t* row) {
     int down = y * 80 / height;
     for (int x = 0; x < width; ++x) {
       int across = x * 80 / width;
@@ -101,14 +98,7 @@ std::string PhotoLikeJpeg(int32_t width, int32_t height, uint32_t seed, int qual
       p[1] = channel(g0 - 40 + down + sun / 2 + grain(random));
       p[2] = channel(b0 + 40 - down + grain(random));
     }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  });
 }
 
 std::string WriteShowPackage(const std::string& folder, const std::string& project,
@@ -219,8 +209,15 @@ void TPlayerWindow::RunFor(std::chrono::milliseconds duration, const std::functi
 }
 
 bool TPlayerWindow::WaitForFirstFrame() {
-  return RunUntil([this] { return Engine().FramesDrawn() > 0; },
-                  std::chrono::duration_cast<std::chrono::milliseconds>(kFirstFrameLimit));
+  if (!RunUntil([this] { return Engine().FramesDrawn() > 0; },
+                std::chrono::duration_cast<std::chrono::milliseconds>(kFirstFrameLimit))) {
+    PrintNote("no first frame within a minute");
+    return false;
+  }
+  auto [width, height] = DrawableSize();
+  PrintNote("window " + std::to_string(width) + " x " + std::to_string(height) +
+            ", renderer: " + Renderer());
+  return true;
 }
 
 std::vector<TFrameMark> TPlayerWindow::Frames() {

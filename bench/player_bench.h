@@ -24,6 +24,9 @@ using TClock = std::chrono::steady_clock;
 // False, with a message, when there is no display.
 bool StartPlayer(const char* benchName);
 void StopPlayer();
+// The whole of a benchmark's main: the player started, run(argc, argv) with an
+// escaping error reported, the player stopped; returns run's exit code.
+int RunPlayerBench(const char* benchName, int argc, char** argv, int (*run)(int, char**));
 
 // A folder under the temporary directory, removed with its contents.
 class TTempFolder {
@@ -89,7 +92,8 @@ class TPlayerWindow {
   bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
                 const std::function<void()>& each = {});
   void RunFor(std::chrono::milliseconds duration, const std::function<void()>& each = {});
-  // Waits for the first frame; false when none came within a minute.
+  // Waits for the first frame and notes the window's size and renderer;
+  // false (and noted) when none came within a minute.
   bool WaitForFirstFrame();
 
   // Frames shown so far (a copy; the engine keeps adding), when every frame is kept.

@@ -64,13 +64,7 @@ int Run(int argc, char** argv) {
   show = {};
 
   TPlayerWindow window(path);
-  if (!window.WaitForFirstFrame()) {
-    PrintNote("no first frame within a minute");
-    return 1;
-  }
-  auto [width, height] = window.DrawableSize();
-  PrintNote("window " + std::to_string(width) + " x " + std::to_string(height) +
-            ", renderer: " + window.Renderer());
+  if (!window.WaitForFirstFrame()) return 1;
 
   size_t before = window.Frames().size();
   double cpuBefore = CpuSeconds();
@@ -110,14 +104,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!StartPlayer("bench_player_frames")) return 1;
-  int code = 1;
-  try {
-    code = Run(argc, argv);
-  } catch (const std::exception& error) {
-    std::printf("bench_player_frames: %s\n", error.what());
-  }
-  StopPlayer();
-  return code;
-}
+int main(int argc, char** argv) { return RunPlayerBench("bench_player_frames", argc, argv, &Run); }

@@ -59,13 +59,7 @@ int Run(int argc, char** argv) {
   }
 
   TPlayerWindow window(path, false);
-  if (!window.WaitForFirstFrame()) {
-    PrintNote("no first frame within a minute");
-    return 1;
-  }
-  auto [width, height] = window.DrawableSize();
-  PrintNote("window " + std::to_string(width) + " x " + std::to_string(height) +
-            ", renderer: " + window.Renderer());
+  if (!window.WaitForFirstFrame()) return 1;
   double atFirstFrame = ResidentMegabytes();
   std::optional<TFrameMark> startFrame = window.LatestFrame();
 
@@ -136,14 +130,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!StartPlayer("bench_player_memory")) return 1;
-  int code = 1;
-  try {
-    code = Run(argc, argv);
-  } catch (const std::exception& error) {
-    std::printf("bench_player_memory: %s\n", error.what());
-  }
-  StopPlayer();
-  return code;
-}
+int main(int argc, char** argv) { return RunPlayerBench("bench_player_memory", argc, argv, &Run); }

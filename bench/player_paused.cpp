@@ -34,13 +34,7 @@ int Run(int argc, char** argv) {
   show = {};
 
   TPlayerWindow window(path);
-  if (!window.WaitForFirstFrame()) {
-    PrintNote("no first frame within a minute");
-    return 1;
-  }
-  auto [width, height] = window.DrawableSize();
-  PrintNote("window " + std::to_string(width) + " x " + std::to_string(height) +
-            ", renderer: " + window.Renderer());
+  if (!window.WaitForFirstFrame()) return 1;
 
   size_t first = window.Engine().FramesDrawn();
   double cpuStart = CpuSeconds();
@@ -95,14 +89,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!StartPlayer("bench_player_paused")) return 1;
-  int code = 1;
-  try {
-    code = Run(argc, argv);
-  } catch (const std::exception& error) {
-    std::printf("bench_player_paused: %s\n", error.what());
-  }
-  StopPlayer();
-  return code;
-}
+int main(int argc, char** argv) { return RunPlayerBench("bench_player_paused", argc, argv, &Run); }

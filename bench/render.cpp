@@ -27,9 +27,9 @@ TRef<TBitmapStore> Photo(int32_t width, int32_t height, uint32_t seed) {
   std::mt19937 random(seed);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
-      bitmap->SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 255 / width) << 16 |
-                                 static_cast<uint32_t>(y * 255 / height) << 8 |
-                                 (random() & 0x3F));
+      bitmap->SetPixel(x, y,
+                       0xFF000000u | static_cast<uint32_t>(x * 255 / width) << 16 |
+                           static_cast<uint32_t>(y * 255 / height) << 8 | (random() & 0x3F));
   return MakeRef<TWrapperBitmapStore>("photo", bitmap, "generated");
 }
 
@@ -99,8 +99,8 @@ void Frames(benchmark::State& state, float pictureBlur, float sharpen) {
     // Reading one pixel back waits for the frame to be finished.
     drawer->CaptureFrame(*sink);
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_SlideOfTwentyPictures(benchmark::State& state) { Frames(state, 0, 0); }
