@@ -1,9 +1,20 @@
-// Shows for the engine tests, written as project text.
+// Shows for the engine tests, written as project text, and the comparison of
+// frames of the same size.
 #pragma once
 
 #include <string>
 
+#include "image/bitmap.h"
+
 namespace viv::test {
+
+// How many pixels of two pictures of the same size differ.
+inline int DifferingPixels(const TBitmap& a, const TBitmap& b) {
+  int differing = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);
+  return differing;
+}
 
 // A show of `count` slides of `length` ms each, every slide coming in with a
 // dissolve of `transition` ms; each slide holds a full-size box of its own

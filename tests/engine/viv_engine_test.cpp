@@ -80,6 +80,13 @@ class EngineTest : public ::testing::Test {
     return found;
   }
   bool Reported(int32_t code) { return !Reports(code).empty(); }
+  // Asks for the current frame and waits for its picture (none if it never comes).
+  TRef<TBitmap> Capture() {
+    fEngine->RequestCapture();
+    if (!RunUntil([&] { return Reported(EngineEventCode::Picture); })) return nullptr;
+    return TRef<TBitmap>(
+        dynamic_cast<TBitmap*>(Reports(EngineEventCode::Picture)[0]->Object.Get()));
+  }
   const TSlideInfo& Slide(int32_t index) { return fEngine->Source()->Timeline().Record(index); }
 
   test::TScratchFolder fFolder;
@@ -104,20 +111,15 @@ TEST_F(EngineTest, TheFirstFrameIsTheSnapshotAtTheSameTime) {
   auto modes = Reports(EngineEventCode::WindowMode);
   ASSERT_EQ(modes.size(), 1u);
   ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
-  fEngine->RequestCapture();
-  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
-  auto* picture = dynamic_cast<TBitmap*>(Reports(EngineEventCode::Picture)[0]->Object.Get());
-  ASSERT_NE(picture, nullptr);
+  TRef<TBitmap> picture = Capture();
+  ASSERT_TRUE(picture);
 
   TFrameRenderer renderer(TRef<TVivSource>(fEngine->Source()), kWidth, kHeight);
   TRef<TBitmap> snapshot = renderer.Render(1200);
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(picture->Width(), kWidth);
   ASSERT_EQ(picture->Height(), kHeight);
-  int differing = 0;
-  for (int32_t y = 0; y < kHeight; ++y)
-    for (int32_t x = 0; x < kWidth; ++x) differing += picture->Pixel(x, y) != snapshot->Pixel(x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
   // Paused: the clock stays where the show was opened.
   EXPECT_EQ(fEngine->CurrentTime(), 1200);
 }
@@ -127,10 +129,8 @@ TEST_F(EngineTest, TheFirstFrameIsTheSnapshotAtTheSameTime) {
 TEST_F(EngineTest, ACustomEffectSlideDrawsAsInTheSnapshot) {
   Open(test::CustomEffectShow(), 1200);
   ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
-  fEngine->RequestCapture();
-  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
-  auto* picture = dynamic_cast<TBitmap*>(Reports(EngineEventCode::Picture)[0]->Object.Get());
-  ASSERT_NE(picture, nullptr);
+  TRef<TBitmap> picture = Capture();
+  ASSERT_TRUE(picture);
 
   TFrameRenderer renderer(TRef<TVivSource>(fEngine->Source()), kWidth, kHeight);
   TFrameReport report;
@@ -139,10 +139,7 @@ TEST_F(EngineTest, ACustomEffectSlideDrawsAsInTheSnapshot) {
   ASSERT_EQ(report.TransitionClass, "TRealSlideFilter");
   ASSERT_EQ(picture->Width(), kWidth);
   ASSERT_EQ(picture->Height(), kHeight);
-  int differing = 0;
-  for (int32_t y = 0; y < kHeight; ++y)
-    for (int32_t x = 0; x < kWidth; ++x) differing += picture->Pixel(x, y) != snapshot->Pixel(x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
   // Half way: the new slide's blue half on the left, the old slide's yellow on the right.
   auto near = [](uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 24; shift += 8)
@@ -328,8 +325,7 @@ TEST_F(EngineTest, TheFrameObserverHearsOfEachFrameShownWithItsTime) {
 
   // A capture's frame is not shown; the frame drawn again after it is.
   size_t drawn = fEngine->FramesDrawn(), toldBefore = told.size();
-  fEngine->RequestCapture();
-  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::Picture); }));
+  ASSERT_TRUE(Capture());
   RunPasses(3, 0);
   ASSERT_GE(fEngine->FramesDrawn(), drawn + 2);
   EXPECT_EQ(told.size() - toldBefore, fEngine->FramesDrawn() - drawn - 1);

@@ -140,10 +140,7 @@ TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
   ASSERT_TRUE(snapshot);
   ASSERT_EQ(picture->Width(), 320);
   ASSERT_EQ(picture->Height(), 180);
-  int differing = 0;
-  for (int32_t y = 0; y < 180; ++y)
-    for (int32_t x = 0; x < 320; ++x) differing += picture->Pixel(x, y) != snapshot->Pixel(x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
 }
 
 TEST_F(MainFormTest, KeysMoveThroughTheShow) {
