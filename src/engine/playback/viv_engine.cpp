@@ -126,7 +126,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
   int32_t height = std::max(client.Height(), kMinOutputSide);
   fLoader = MakeRef<TVivSlideLoader>(source, kCacheSlides, width, height);
   fLoader->SetContainerCreated([this](TDrawContainer& container) {
-    if (fPlayingFlag.load()) LogLine("preload from callback.............");
+    if (fPlaying) LogLine("preload from callback.............");
     PreloadContainer(container);
   });
   fLoader->SetTarget(&Events(), EngineEventCode::SlideList);
@@ -327,7 +327,6 @@ void TVivEngine::SetActive(bool on) {
   if (!on) {
     fInterpolator.SetPassThrough(true);
     fPlaying = false;
-    fPlayingFlag.store(false);
     if (fMusicPlayer) fMusicPlayer->SetRunning(false);
     fPausedTime = Now();
     SetLoadCallbackMode(TLoadCallbackMode::Idle);
@@ -343,7 +342,6 @@ void TVivEngine::SetActive(bool on) {
   if (fMusicPlayer && fMusicPlayer->LimitSeen() != barrier) fMusicPlayer->SetLimit(barrier);
   if (fMusicPlayer) fMusicPlayer->SetRunning(true);
   fPlaying = true;
-  fPlayingFlag.store(true);
   // The interpolator still passes through: this is the music position minus the show time.
   fPausedTime = Clock();
   SetLoadCallbackMode(TLoadCallbackMode::YieldSleep);

@@ -61,7 +61,7 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   bool DialogOpen() const { return fDialogOpen.load(); }
   bool Hover() const { return fHover.load(); }
   std::string HoverClassName() const;
-  bool Playing() const { return fPlayingFlag.load(); }
+  bool Playing() const { return fPlaying; }
 
   TVivDrawController& DrawController() const { return *fDrawController; }
 
@@ -123,7 +123,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   TRef<TVivSource> fSource;
   bool fShowOpen = false;
   bool fPaused = true;
-  bool fPlaying = false;
+  // Written by the engine thread; read by the loader's callback and the viewer.
+  std::atomic<bool> fPlaying{false};
   double fPausedTime = 0;  // stopped: the show time; playing: the clock offset
   TFrameInterpolator fInterpolator;
   TRef<TOpenParams> fPending, fInProgress;
@@ -146,7 +147,6 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   std::atomic<bool> fHeldAtBarrier{false};
   std::atomic<bool> fDialogOpen{false};
   std::atomic<bool> fHover{false};
-  std::atomic<bool> fPlayingFlag{false};
   std::atomic<size_t> fFramesDrawn{0};
   std::atomic<double> fPublishedTime{0};
   mutable std::mutex fHoverLock;
