@@ -8,8 +8,9 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
-  # tests and benchmarks (nettle: digests of the sample packages)
-  libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
+  # tests and benchmarks (nettle: digests of the sample packages; valgrind: the
+  # media-library suite, whose reads inside FFmpeg no sanitizer of ours sees)
+  libgtest-dev libgmock-dev libbenchmark-dev nettle-dev valgrind
   # foundation and container
   zlib1g-dev libicu-dev
   # viewer shell (message boxes, display checks; xdg-open hands documents, web

@@ -161,9 +161,10 @@ void TMediaFile::Cleanup() {
 
 bool TMediaFile::SetUpConversion(const AVChannelLayout& layout, int sampleFormat) {
   swr_free(&fSwr);
-  AVChannelLayout outLayout;
+  // av_channel_layout_copy releases what its target held first: both start empty.
+  AVChannelLayout outLayout{};
   av_channel_layout_default(&outLayout, fFormat.Channels);
-  AVChannelLayout inLayout;
+  AVChannelLayout inLayout{};
   if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
     av_channel_layout_default(&inLayout, layout.nb_channels);
   } else if (av_channel_layout_copy(&inLayout, &layout) < 0) {
