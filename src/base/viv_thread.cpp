@@ -8,7 +8,10 @@ namespace viv {
 
 namespace {
 constexpr auto kStopPoll = std::chrono::milliseconds(3);
-}
+thread_local const TVivThread* tCurrent = nullptr;
+}  // namespace
+
+bool TVivThread::CurrentTerminated() { return tCurrent && tCurrent->Terminated(); }
 
 TVivThread::TVivThread()
     : fEvents([this](int32_t code, TRefObject* data) { HandleMessage(code, data); }) {}
@@ -54,6 +57,7 @@ bool TVivThread::Pause(std::chrono::milliseconds duration) {
 }
 
 void TVivThread::Body() {
+  tCurrent = this;
   bool ended = false;
   try {
     OnStart();

@@ -31,6 +31,9 @@ class TVivThread : public TRefObject {
   void StopAndWait(const std::function<void()>& whileWaiting = {});
 
   bool Terminated() const { return fTerminated.load(); }
+  // Whether the player thread running the caller has been asked to end; false
+  // on other threads. Long work deep inside a pass (a media open) polls it.
+  static bool CurrentTerminated();
   // Started and its body has not ended.
   bool Running() const { return fRunning.load(); }
   bool Started() const { return fStarted; }

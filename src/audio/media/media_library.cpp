@@ -13,6 +13,7 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+#include "audio/media/media_container.h"
 #include "audio/streams/stream_callbacks.h"
 #include "base/clamped_numbers.h"
 #include "base/stream.h"
@@ -20,43 +21,14 @@ extern "C" {
 namespace viv {
 namespace {
 
-constexpr int kIoBufferSize = 32768;
 constexpr int kSixChannels = 6;
 constexpr uint16_t kBits = 16;
 constexpr uint16_t kMaxAdpcmChannels = 2;
 
-std::mutex& LibraryLock() {
-  static std::mutex lock;
-  // Failures are handled here; FFmpeg's own reports would only clutter stderr.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  return lock;
-}
-
 }  // namespace
 
-// AVIO reads through the stream callbacks.
-struct TMediaFileIo {
-  static int Read(void* opaque, uint8_t* buffer, int size) {
-    auto* io = static_cast<TMediaFile::TIoSource*>(opaque);
-    int64_t got =
-        io->Callbacks->Read64(io->Stream, buffer, static_cast<uint64_t>(std::max(size, 0)));
-    if (got < 0) return AVERROR(EIO);
-    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
-  }
-  static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* io = static_cast<TMediaFile::TIoSource*>(opaque);
-    if (whence & AVSEEK_SIZE) return io->Callbacks->Size64(io->Stream);
-    int origin;
-    switch (whence & ~AVSEEK_FORCE) {
-      case SEEK_SET: origin = kCallbackSeekBegin; break;
-      case SEEK_CUR: origin = kCallbackSeekCurrent; break;
-      case SEEK_END: origin = kCallbackSeekEnd; break;
-      default: return -1;
-    }
-    return io->Callbacks->Seek64(io->Stream, offset, origin);
-  }
-};
+TMediaFile::TMediaFile() = default;
+TMediaFile::~TMediaFile() = default;
 
 TRef<TMediaFile> TMediaFile::Open(TRef<TStream> stream, std::string_view extension,
                                   int streamNumber) {
@@ -79,28 +51,11 @@ TRef<TMediaFile> TMediaFile::Open(void* stream, const TStreamCallbacks& callback
 }
 
 bool TMediaFile::OpenContainer(std::string_view extension, int streamNumber) {
-  std::lock_guard lock(LibraryLock());
-  fCallbacks->Seek64(fStream, 0, kCallbackSeekBegin);
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-  if (!buffer) return false;
-  fIoSource = std::make_unique<TIoSource>(TIoSource{fStream, fCallbacks});
-  fIo = avio_alloc_context(buffer, kIoBufferSize, 0, fIoSource.get(), &TMediaFileIo::Read, nullptr,
-                           &TMediaFileIo::Seek);
-  if (!fIo) {
-    av_free(buffer);
-    return false;
-  }
-  fFormatContext = avformat_alloc_context();
-  if (!fFormatContext) return false;
-  fFormatContext->pb = fIo;
-  fFormatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // The name only helps the format guess, as the extension would on disk.
-  std::string name = "qwe" + std::string(extension);
-  if (avformat_open_input(&fFormatContext, name.c_str(), nullptr, nullptr) < 0) {
-    fFormatContext = nullptr;  // freed by the failed open
-    return false;
-  }
-  if (avformat_find_stream_info(fFormatContext, nullptr) < 0) return false;
+  std::lock_guard lock(MediaLibraryLock());
+  // The open's budget covers finding the first sound below as well.
+  fContainer = TMediaContainer::Open(fStream, *fCallbacks, extension);
+  if (!fContainer) return false;
+  fFormatContext = fContainer->Context();
 
   const AVCodec* decoder = nullptr;
   if (streamNumber < 0) {
@@ -147,16 +102,17 @@ bool TMediaFile::OpenContainer(std::string_view extension, int streamNumber) {
 }
 
 void TMediaFile::Cleanup() {
-  std::lock_guard lock(LibraryLock());
+  std::lock_guard lock(MediaLibraryLock());
   av_frame_free(&fFrame);
   av_packet_free(&fPacket);
   swr_free(&fSwr);
   avcodec_free_context(&fCodec);
-  if (fFormatContext) avformat_close_input(&fFormatContext);
-  if (fIo) {
-    av_freep(&fIo->buffer);
-    avio_context_free(&fIo);
-  }
+  fFormatContext = nullptr;
+  fContainer.reset();
+}
+
+void TMediaFile::Interrupt() {
+  if (fContainer) fContainer->Interrupt();
 }
 
 bool TMediaFile::SetUpConversion(const AVChannelLayout& layout, int sampleFormat) {
@@ -230,7 +186,8 @@ bool TMediaFile::Convert(std::vector<uint8_t>& out) {
 }
 
 bool TMediaFile::DecodeNext(std::vector<uint8_t>& out) {
-  std::lock_guard lock(LibraryLock());
+  std::lock_guard lock(MediaLibraryLock());
+  fContainer->StartCall();
   return DecodeLocked(out);
 }
 
@@ -248,6 +205,8 @@ bool TMediaFile::DecodeLocked(std::vector<uint8_t>& out) {
     if (received == AVERROR_EOF) return out.size() > before;
     if (received != AVERROR(EAGAIN)) return false;
     if (fInputEnded) return out.size() > before;
+    // Packets may come from what is already buffered, without a read to refuse.
+    if (fContainer->Stopped()) return false;
     int read = av_read_frame(fFormatContext, fPacket);
     if (read < 0) {
       // Drain what the decoder still holds.
@@ -265,11 +224,13 @@ bool TMediaFile::DecodeLocked(std::vector<uint8_t>& out) {
 }
 
 bool TMediaFile::Seek(double ms) {
-  std::lock_guard lock(LibraryLock());
+  std::lock_guard lock(MediaLibraryLock());
+  fContainer->StartCall();
   return SeekLocked(ms);
 }
 
 bool TMediaFile::SeekLocked(double ms) {
+  if (fContainer->Stopped()) return false;
   ms = std::max(ms, 0.0);
   AVStream* stream = fFormatContext->streams[fStreamIndex];
   AVRational sampleBase{1, fCodec->sample_rate};
@@ -293,7 +254,7 @@ TRef<TAdpcmBlockDecoder> TAdpcmBlockDecoder::Create(const TWaveFormat& format) {
       format.SamplesPerSec == 0) {
     return nullptr;
   }
-  std::lock_guard lock(LibraryLock());
+  std::lock_guard lock(MediaLibraryLock());
   auto decoder = MakeRef<TAdpcmBlockDecoder>();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_MS);
   if (!codec) return nullptr;
@@ -311,14 +272,14 @@ TRef<TAdpcmBlockDecoder> TAdpcmBlockDecoder::Create(const TWaveFormat& format) {
 }
 
 void TAdpcmBlockDecoder::Cleanup() {
-  std::lock_guard lock(LibraryLock());
+  std::lock_guard lock(MediaLibraryLock());
   av_frame_free(&fFrame);
   av_packet_free(&fPacket);
   avcodec_free_context(&fCodec);
 }
 
 bool TAdpcmBlockDecoder::Decode(const uint8_t* data, size_t blockBytes, std::vector<uint8_t>& out) {
-  std::lock_guard lock(LibraryLock());
+  std::lock_guard lock(MediaLibraryLock());
   size_t align = static_cast<size_t>(fCodec->block_align);
   int channels = fCodec->ch_layout.nb_channels;
   for (size_t at = 0; at + align <= blockBytes; at += align) {

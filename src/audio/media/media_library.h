@@ -1,7 +1,7 @@
-// The media library: the one door to FFmpeg. Containers are read through the
-// stream callbacks (so they come from show files like everything else) and
-// their audio is decoded into interleaved 16-bit PCM. Every call into FFmpeg
-// is serialised by one lock.
+// The media library: the one door to FFmpeg. Containers are opened through
+// TMediaContainer (so they come from show files like everything else, and
+// nothing else is opened) and their audio is decoded into interleaved 16-bit
+// PCM. Every call into FFmpeg is serialised by one lock.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include "base/ref_object.h"
 
 struct AVFormatContext;
-struct AVIOContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
@@ -23,6 +22,7 @@ struct AVChannelLayout;
 namespace viv {
 
 class TStream;
+class TMediaContainer;
 struct TStreamCallbacks;
 
 // An opened container with one of its audio streams ready to decode.
@@ -45,13 +45,11 @@ class TMediaFile : public TRefObject {
   bool DecodeNext(std::vector<uint8_t>& out);
   // The next piece starts at ms (decoded sound before it is dropped).
   bool Seek(double ms);
+  // Ends the decoding or seek in progress (from any thread) and every later one.
+  void Interrupt();
 
-  TMediaFile() = default;
-
-  struct TIoSource {
-    void* Stream;
-    const TStreamCallbacks* Callbacks;
-  };
+  TMediaFile();
+  ~TMediaFile() override;
 
  protected:
   void Cleanup() override;
@@ -67,9 +65,8 @@ class TMediaFile : public TRefObject {
   TRef<TStream> fOwnedStream;
   void* fStream = nullptr;
   const TStreamCallbacks* fCallbacks = nullptr;
-  std::unique_ptr<TIoSource> fIoSource;
-  AVFormatContext* fFormatContext = nullptr;
-  AVIOContext* fIo = nullptr;
+  std::unique_ptr<TMediaContainer> fContainer;
+  AVFormatContext* fFormatContext = nullptr;  // the container's
   AVCodecContext* fCodec = nullptr;
   SwrContext* fSwr = nullptr;
   AVPacket* fPacket = nullptr;

@@ -1,3 +1,4 @@
-list(APPEND audio_sources ${CMAKE_CURRENT_LIST_DIR}/media_library.cpp)
+list(APPEND audio_sources ${CMAKE_CURRENT_LIST_DIR}/media_container.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media_library.cpp)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
 list(APPEND audio_private_deps PkgConfig::FFMPEG)
