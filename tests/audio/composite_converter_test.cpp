@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "audio/mixing/composite_converter.h"
 #include "audio/mixing/mixing_format.h"
 #include "base/stream.h"
+#include "support/scratch_folder.h"
 #include "wave_bytes.h"
 
 namespace viv::test {
@@ -235,6 +237,67 @@ TEST_F(CompositeConverterTest, ItemsBeforeTheStartAndOfNoLength) {
   // Half of the first item lies before the description: it sounds at once.
   ExpectFrames(mix, {{0, 10000}, {21000, 10000}, {21612, 10000}, {21615, 9864}, {22050, 0}});
   EXPECT_EQ(fOpened["loud.wav"], 0);
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// A track of 3000 items of 20 ms, each a file on disk: finished items are
+// closed and only a bounded number are opened ahead, so the process holds no
+// more files than that however long it mixes; a move back opens them again.
+TEST_F(CompositeConverterTest, FinishedItemsAreClosedAndFewAreOpenAhead) {
+  TScratchFolder folder;
+  const std::string file = folder.Write("dc.wav", Constant(10000, 100));
+  constexpr int kItems = 3000;
+  constexpr int kItemMs = 20;
+  std::string ini = "[Main]\nDuration=" + std::to_string(kItems * kItemMs) + "\n";
+  for (int k = 0; k < kItems; ++k) {
+    ini += "[" + std::to_string(k) + "]\nFileName=dc.wav\nTimeLine=" + std::to_string(k * kItemMs) +
+           "\nDuration=" + std::to_string(kItemMs) + "\n";
+  }
+  TSoundLoader loader{[&file](std::string_view) -> TRef<TStream> {
+                        return TFileStream::Open(file, TFileMode::Read);
+                      },
+                      nullptr};
+  const size_t before = OpenDescriptors();
+  auto converter = CreateCompositeConverter(std::string(kCompositeMagic) + ini, loader);
+  ASSERT_TRUE(converter);
+  auto& composite = static_cast<TCompositeConverter&>(*converter);
+  size_t mostDescriptors = before;
+  size_t mostOpen = 0;
+  // Each item rises over its first 10 ms (441 frames) and falls over the
+  // next: frame 220 at gain 220/441, frame 441 at full volume.
+  constexpr size_t kItemFrames = 882;
+  const std::vector<TFrameCase> shape = {{0, 0}, {220, 4989}, {441, 10000}};
+  std::vector<int16_t> pair(2);
+  for (int k = 0; k < kItems; ++k) {
+    ASSERT_TRUE(composite.Read(kItemFrames * 4));
+    mostDescriptors = std::max(mostDescriptors, OpenDescriptors());
+    mostOpen = std::max(mostOpen, composite.OpenCount());
+    if (k % 500 == 0 || k == kItems - 1) {
+      for (const TFrameCase& c : shape) {
+        std::memcpy(pair.data(), composite.Output().Data() + 4 * c.Frame, 4);
+        EXPECT_EQ(pair[0], c.Sample) << "item " << k << " frame " << c.Frame;
+        EXPECT_EQ(pair[1], c.Sample) << "item " << k << " frame " << c.Frame;
+      }
+    }
+    composite.Output().Drop(kItemFrames * 4);
+  }
+  EXPECT_LE(mostOpen, TCompositeConverter::kMaxOpenItems);
+  EXPECT_LE(mostDescriptors - before, TCompositeConverter::kMaxOpenItems);
+  EXPECT_EQ(OpenDescriptors(), before);
+
+  // Back to item 1000: it is opened again and sounds as before.
+  composite.ConverterSeek(1000.0 * kItemMs);
+  ASSERT_TRUE(composite.Read(kItemFrames * 4));
+  std::memcpy(pair.data(), composite.Output().Data() + 4 * 441, 4);
+  EXPECT_EQ(pair[0], 10000);
+  EXPECT_LE(OpenDescriptors() - before, TCompositeConverter::kMaxOpenItems);
 }
 
 TEST_F(CompositeConverterTest, InvalidDescriptionsMakeNoConverter) {

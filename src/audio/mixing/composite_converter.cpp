@@ -166,7 +166,7 @@ void TCompositeConverter::ConverterSeek(double ms) {
       fDone.push_back(&item);
       continue;
     }
-    if (item.TimeLine - kPreopenMs > t) break;
+    if (item.TimeLine - kPreopenMs > t || OpenCount() >= kMaxOpenItems) break;
     const int64_t into = t - item.TimeLine;
     item.Volumes.SetPosition(MixBytes(into));
     if (!item.OpenItem()) {
@@ -184,7 +184,20 @@ void TCompositeConverter::ConverterSeek(double ms) {
   // Nothing moves when no item was due, so a long wait costs nothing per block.
   fWaiting.erase(fWaiting.begin() + static_cast<ptrdiff_t>(kept),
                  fWaiting.begin() + static_cast<ptrdiff_t>(i));
+  CloseIdleItems();
   if (fParams.MainVolume) fParams.MainVolume->SetPosition(fPosition);
+}
+
+void TCompositeConverter::CloseIdleItems() {
+  // A move back opens them again when they are due.
+  for (TItemList* list : {&fWaiting, &fDone}) {
+    for (TCompositeItem2* item : *list) item->CloseItem();
+  }
+}
+
+void TCompositeConverter::Finish(TCompositeItem2& item) {
+  item.CloseItem();
+  fDone.push_back(&item);
 }
 
 void TCompositeConverter::MixItem(TCompositeItem2& item, bool& finished) {
@@ -269,14 +282,15 @@ void TCompositeConverter::ApplyMainVolume(size_t frames) {
 
 void TCompositeConverter::OpenDueItems() {
   // In start order: items that could not be opened before their start are
-  // never heard, but do not hold back the items after them.
+  // never heard, but do not hold back the items after them. Past the bound
+  // of open items the rest wait for items to finish.
   const int64_t horizon = fPosition + MixBytes(kPreopenMs);
   size_t kept = 0;  // items that stay waiting move to the front
   size_t i = 0;
   for (; i < fWaiting.size(); ++i) {
     TCompositeItem2& item = *fWaiting[i];
     const int64_t start = item.StartPosition();
-    if (start > horizon) break;
+    if (start > horizon || OpenCount() >= kMaxOpenItems) break;
     if (start < fPosition) {
       fDone.push_back(&item);
       continue;
@@ -314,7 +328,7 @@ bool TCompositeConverter::ReadBlock() {
     bool finished = false;
     MixItem(item, finished);
     if (finished) {
-      fDone.push_back(&item);
+      Finish(item);
       fActive.erase(fActive.begin() + static_cast<ptrdiff_t>(i));
     } else {
       ++i;

@@ -64,6 +64,9 @@ class TCompositeConverter : public TWavConverter {
   static constexpr size_t kBlockSamples = kBlockBytes / 2;
   static constexpr int64_t kPreopenMs = 5000;
   static constexpr int64_t kUnknownLengthSlackMs = 10000;
+  // Items open at once (pre-opened and sounding): each holds a file and its
+  // decoder, so a description of thousands of short items keeps only these.
+  static constexpr size_t kMaxOpenItems = 64;
 
   TCompositeConverter(std::string description, TSoundLoader loader);
 
@@ -83,6 +86,7 @@ class TCompositeConverter : public TWavConverter {
   size_t PreopenedCount() const { return fPreopened.size(); }
   size_t ActiveCount() const { return fActive.size(); }
   size_t DoneCount() const { return fDone.size(); }
+  size_t OpenCount() const { return fPreopened.size() + fActive.size(); }
 
  private:
   using TItemList = std::vector<TCompositeItem2*>;
@@ -90,6 +94,9 @@ class TCompositeConverter : public TWavConverter {
   void MixItem(TCompositeItem2& item, bool& finished);
   void ApplyMainVolume(size_t frames);
   void OpenDueItems();
+  // Closes the items that are neither pre-opened nor sounding.
+  void CloseIdleItems();
+  void Finish(TCompositeItem2& item);
   // Mixes one block; false at the end of the description.
   bool ReadBlock();
 
