@@ -8,6 +8,7 @@
 
 #include "base/stream.h"
 #include "constant_wave.h"
+#include "support/loopback_listener.h"
 #include "tool_runner.h"
 
 namespace viv {
@@ -116,6 +117,50 @@ TEST_F(MusicCommandsTest, MixReadsADescriptionFileWithItsSoundsBesideIt) {
   const auto left = Left("desc.wav");
   ASSERT_EQ(left.size(), 22050u);
   EXPECT_EQ(left[10000], -6000);
+}
+
+// Music that is an HLS playlist naming a file on disk and one naming an
+// address: neither is opened (both play as silence), nothing waits, and the
+// show's own sound after them plays.
+TEST_F(MusicCommandsTest, MixOpensNothingAPlaylistNames) {
+  test::TLoopbackListener listener;
+  ASSERT_TRUE(listener.Listening());
+  const std::string outside = fFolder.Write("outside/loud.wav", test::ConstantWave(20000, 2000));
+  auto playlist = [](const std::string& entry) {
+    return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + entry + "\n#EXT-X-ENDLIST\n";
+  };
+  Write("hls/music/a.m3u8", playlist(outside));
+  Write("hls/music/b.m3u8", playlist(listener.Url("/loud.wav")));
+  Write("hls/sound/tone.wav", test::ConstantWave(10000, 2000));
+  Write("hls/Project.viv", R"([Main]
+VivVersion=5.6
+object Music:Music
+  object A:TMusicItem
+    FileName=music\a.m3u8
+    Duration=1000
+  end
+  object B:TMusicItem
+    FileName=music\b.m3u8
+    Duration=1000
+  end
+  object C:TMusicItem
+    FileName=sound\tone.wav
+    Duration=1000
+  end
+end
+[Times]
+opt_slidescount=1
+)");
+  test::TRun packed = Run({"pack", P("hls"), P("hls.vxshow")});
+  ASSERT_EQ(packed.Status, 0) << packed.Err;
+  test::TRun run = Run({"mix", P("hls.vxshow"), P("hls.wav")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto left = Left("hls.wav");
+  ASSERT_EQ(left.size(), 132300u);  // three items of 1000 ms
+  EXPECT_EQ(left[22050], 0);
+  EXPECT_EQ(left[66150], 0);
+  EXPECT_EQ(left[110250], 10000);
+  EXPECT_EQ(listener.Connections(), 0);
 }
 
 TEST_F(MusicCommandsTest, MixFailures) {
