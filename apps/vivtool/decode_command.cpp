@@ -1,6 +1,8 @@
 // decode
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "audio/decoders/converter_factory.h"
 #include "audio/decoders/media_info_extractor.h"
@@ -12,6 +14,9 @@ namespace viv::tool {
 namespace {
 
 constexpr size_t kPiece = 17640;  // 100 ms of the mixing format
+// Times beyond this (some 31 years) are no position in any sound file; the
+// bound keeps every frame count computed from them exact and in range.
+constexpr double kMaxTimeMs = 1e12;
 
 struct TDecodeArgs {
   std::string File;
@@ -20,7 +25,18 @@ struct TDecodeArgs {
   double To = -1;  // the end of the sound
 };
 
+// A time option: finite and within the bound, or an error text.
+std::string CheckTime(const char* option, double ms) {
+  if (std::isfinite(ms) && std::abs(ms) <= kMaxTimeMs) return {};
+  std::ostringstream text;
+  text << option << " " << ms << ": not a time in ms from -" << kMaxTimeMs << " to " << kMaxTimeMs;
+  return text.str();
+}
+
 int RunDecode(const TDecodeArgs& args) {
+  for (const std::string& error : {CheckTime("--from", args.From), CheckTime("--to", args.To)}) {
+    if (!error.empty()) return Fail(error);
+  }
   auto stream = TFileStream::Open(args.File, TFileMode::Read);
   if (!stream) return Fail(args.File + ": cannot be opened");
   TMediaInfo info = TMediaInfoExtractor::Extract(*stream, args.File);
@@ -54,6 +70,8 @@ int RunDecode(const TDecodeArgs& args) {
     if (!real || take < kPiece) break;
   }
   writer.Finish();
+  // What was decoded up to the error is kept, but the file is not whole.
+  if (converter->DecodeFailed()) return Fail(args.File + ": decoding failed");
   return kExitOk;
 }
 

@@ -102,6 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Times whose sample or byte positions overflow 64 bits when multiplied out
+// move to the end of the data of the decoders that compute positions.
+TEST(DecoderMoveTest, AMoveFarPastTheEndDeliversNothing) {
+  for (const char* file : {"tone-adpcm.wav", "tone-riff-mp3.wav"}) {
+    auto converter = OpenFixture(file);
+    ASSERT_TRUE(converter) << file;
+    converter->SetOutputFormat(MixingFormat());
+    for (double ms : {1e7, 1e16, 1e18, 1e300}) {
+      converter->ConverterSeek(ms);
+      bool real = true;
+      std::vector<int16_t> piece = test::Take(*converter, 4 * 441, &real);
+      EXPECT_FALSE(real) << file << " " << ms;
+      EXPECT_EQ(piece, std::vector<int16_t>(piece.size(), 0)) << file << " " << ms;
+    }
+  }
+}
+
 TEST(MediaLibraryTest, OtherFilesGoThroughTheMediaLibrary) {
   // The WMA fixture under another name is no longer the WMA library's.
   std::string bytes = ReadFileBytes(test::FixturePath("tone.wma"));

@@ -70,6 +70,29 @@ TEST_F(DecodeCommandTest, StopsAtTheEndOfTheSound) {
   EXPECT_EQ(ReadWave(P("out.wav")).Data.size(), 44528u * 4);
 }
 
+TEST_F(DecodeCommandTest, RefusesTimesThatAreNoTimes) {
+  for (const auto& option : std::vector<std::vector<std::string>>{
+           {"--to", "1e308"}, {"--from", "inf"}, {"--to", "nan"}, {"--from", "-1e300"}}) {
+    TRun run = Run({"decode", kFixtures + "tone-adpcm.wav", P("out.wav"), option[0], option[1]});
+    EXPECT_EQ(run.Status, 2) << option[0] << " " << option[1];
+    EXPECT_NE(run.Err.find(option[0] + " "), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("not a time"), std::string::npos) << run.Err;
+  }
+}
+
+TEST_F(DecodeCommandTest, ReportsADecodingError) {
+  // The fixture with predictor 7 (of 0 to 6) for the second channel of its
+  // first block: nothing decodes.
+  std::string bytes = ReadFileBytes(kFixtures + "tone-adpcm.wav");
+  const size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes[data + 8 + 1] = 7;
+  Write("bad-predictor.wav", bytes);
+  TRun run = Run({"decode", P("bad-predictor.wav"), P("out.wav")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("decoding failed"), std::string::npos) << run.Err;
+}
+
 TEST_F(DecodeCommandTest, RefusesWhatIsNoSound) {
   Write("noise.bin", std::string(3000, '\x33'));
   TRun run = Run({"decode", P("noise.bin"), P("out.wav")});

@@ -36,14 +36,17 @@ void TAdpcmConverter::ConverterSeek(double ms) {
   size_t samplesPerBlock =
       (f.BlockAlign - kHeaderBytesPerChannel * f.Channels) * 2 / f.Channels + kHeaderSamples;
   int64_t sample = ClampToInt64(std::round(ms / 1000.0 * f.SamplesPerSec));
-  int64_t block = sample / static_cast<int64_t>(samplesPerBlock);
-  int64_t offset = std::min<int64_t>(block * f.BlockAlign, MediaInfo().DataSize);
+  // A time past the data goes to its end (computed from the blocks there,
+  // so that no product of a huge time overflows).
+  const int64_t dataBlocks = MediaInfo().DataSize / f.BlockAlign;
+  int64_t block = std::min(sample / static_cast<int64_t>(samplesPerBlock), dataBlocks);
   {
     std::lock_guard lock(StreamLock());
-    Stream()->SetPosition(MediaInfo().DataOffset + offset);
+    Stream()->SetPosition(MediaInfo().DataOffset + block * f.BlockAlign);
   }
-  fDropBytes = static_cast<size_t>(sample - block * static_cast<int64_t>(samplesPerBlock)) *
-               DecodedFormat().BlockAlign;
+  const int64_t dropSamples =
+      block < dataBlocks ? sample - block * static_cast<int64_t>(samplesPerBlock) : 0;
+  fDropBytes = static_cast<size_t>(dropSamples) * DecodedFormat().BlockAlign;
   SetCurrentTime(ms);
 }
 

@@ -69,6 +69,7 @@ void TWavConverter::SetOutputFormat(const TWaveFormat& format) {
 }
 
 void TWavConverter::EmptyBuffers() {
+  fDecodeFailed = false;
   fInput.Clear();
   fOutput.Clear();
   if (fResampler) fResampler->Reset();
@@ -122,6 +123,7 @@ bool TWavConverter::Read(size_t bytes) {
   while (fOutput.Filled() < bytes) {
     if (FillInput()) {
       if (!Decode(fInput)) {
+        fDecodeFailed = true;
         // What the failed decode delivered may already reach past bytes.
         if (fOutput.Filled() < bytes) fOutput.AppendFill(0, bytes - fOutput.Filled());
         return false;

@@ -44,6 +44,9 @@ class TWavConverter : public TRefObject {
   const TMediaInfo& MediaInfo() const { return fInfo; }
   // ms of sound decoded so far.
   double CurrentTime() const { return fCurrentTime; }
+  // Whether a Read since the last move ended on a decoding error rather than
+  // at the end of the data.
+  bool DecodeFailed() const { return fDecodeFailed; }
 
  protected:
   // Formats a decoder delivers and the chunk it reads, set by Open.
@@ -53,6 +56,7 @@ class TWavConverter : public TRefObject {
   // of decoded taken (whole frames).
   size_t Deliver(const uint8_t* decoded, size_t bytes);
   void SetCurrentTime(double ms) { fCurrentTime = ms; }
+  // Empties the buffers for a move; the move forgets an earlier decoding error.
   void EmptyBuffers();
   TLocalBuffer& Input() { return fInput; }
   TMediaInfo& Info() { return fInfo; }
@@ -69,6 +73,7 @@ class TWavConverter : public TRefObject {
   std::unique_ptr<TPcmResampler> fResampler;
   size_t fChunkSize = kChunkSize;
   double fCurrentTime = 0;
+  bool fDecodeFailed = false;
 };
 
 // True for integer PCM of 8 to 32 bits and 32-bit float with 1 to 8 channels
