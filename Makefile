@@ -2,6 +2,9 @@
 JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
+# Per input: above the media library's own bounds (10 s to open, 5 s a read),
+# so an input that waits (a network address, a stuck loop) is a finding.
+FUZZ_INPUT_SECONDS ?= 25
 
 .PHONY: all deps build test test-asan test-tsan bench fuzz demo demo-snapshots clean
 
@@ -65,7 +68,8 @@ fuzz:
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$corpus fuzz/seeds/$$name || exit 1; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	    -timeout=$(FUZZ_INPUT_SECONDS) $$corpus fuzz/seeds/$$name || exit 1; \
 	done
 
 demo: build

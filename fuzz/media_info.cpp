@@ -1,6 +1,9 @@
 // Any bytes as a sound file: the first byte picks the name's extension, the
 // rest is the file. Reading its media info and decoding a little of it, after
-// a seek, never crashes and never allocates what the file claims.
+// a seek, never crashes, never allocates what the file claims and never
+// waits: the names carry every extension FFmpeg guesses formats from,
+// playlists and session descriptions included, whose entries must not be
+// opened.
 #include <cstdint>
 #include <string>
 
@@ -10,7 +13,14 @@
 #include "base/stream.h"
 
 namespace {
-const char* const kNames[] = {"a.wav", "a.mp3", "a.ogg", "a.wma", "a.mp2", "a.avi?1"};
+const char* const kNames[] = {
+    "a.wav", "a.mp3",    "a.ogg",  "a.wma",  "a.mp2",  "a.avi?1", "a.mp1",      "a.m4a",    "a.mp4",
+    "a.mov", "a.3gp",    "a.flac", "a.opus", "a.oga",  "a.aac",   "a.ac3",      "a.eac3",   "a.mka",
+    "a.mkv", "a.webm",   "a.asf",  "a.wmv",  "a.mpg",  "a.vob",   "a.ts",       "a.flv",    "a.aif",
+    "a.caf", "a.w64",    "a.wv",   "a.ape",  "a.au",   "a.amr",   "a.dts",      "a.nut",    "a.mxf",
+    "a.rm",  "a.dv",     "a.y4m",  "a.jpg",  "a.png",  "a.bmp",   "a.gif",      "a.txt",    "a.srt",
+    "a.vtt", "a.m3u8",   "a.m3u",  "a.pls",  "a.mpd",  "a.ism",   "a.ffconcat", "a.concat", "a.sdp",
+    "a.rtp", "a.m3u8?0", "a.xspf", "a.asx",  "a.smil", "a.avs",   "a.m4a?1"};
 constexpr size_t kRead = 4410 * 4;
 }  // namespace
 
