@@ -108,6 +108,22 @@ TEST_F(TextPictures, TextWithoutStoredEntryIsVectorizedLive) {
   EXPECT_GT(opaque, 300);
 }
 
+// A text object's live text goes through the same bounds: "a" and 64,000
+// combining accents keep 30 of them.
+TEST_F(TextPictures, ALiveTextOfManyMarksIsBounded) {
+  auto host = SampleHost("stored-text.vxshow");
+  ASSERT_TRUE(host);
+  std::string marks;
+  for (int i = 0; i < 64000; ++i) marks += "\u0301";
+  THostPicture picture = host->OpenPicture("Text: Arial:1:0:0::0:1:0:\"a" + marks + "\"");
+  auto* store = dynamic_cast<TTextBitmapStore*>(picture.Store());
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->Stored());
+  ASSERT_EQ(store->Text().LineCount(), 1);
+  EXPECT_LE(store->Text().GetGlyphCount(0), 31);
+  EXPECT_TRUE(store->GetMipLevel(0));
+}
+
 std::string Int32Bytes(int32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
