@@ -2,6 +2,8 @@
 JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
+# A single input taking longer than this is a finding (seconds).
+FUZZ_TIMEOUT ?= 10
 
 .PHONY: all deps build test test-asan test-tsan bench fuzz demo demo-snapshots clean
 
@@ -65,7 +67,7 @@ fuzz:
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$corpus fuzz/seeds/$$name || exit 1; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=$(FUZZ_TIMEOUT) $$corpus fuzz/seeds/$$name || exit 1; \
 	done
 
 demo: build
