@@ -31,7 +31,7 @@ inline constexpr size_t kMaxOutlineEdges = size_t{1} << 21;
 // The work one picture may take: every segment made counts once, and every
 // sub-scanline an edge crosses inside the raster once more. A screenful of
 // text stays below a few million; a stored glyph of 200,000 tall edges would
-// take minutes. About half a second of drawing.
+// take minutes. At most about a second of drawing.
 inline constexpr uint64_t kMaxRasterWork = uint64_t{1} << 25;
 
 struct TRasterPoint {
