@@ -2,9 +2,11 @@
 JOBS ?= 2
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
-# Per input: above the media library's own bounds (10 s to open, 5 s a read),
-# so an input that waits (a network address, a stuck loop) is a finding.
-FUZZ_INPUT_SECONDS ?= 25
+# A single input taking longer than this is a finding (seconds). Media inputs
+# get more: above the media library's own bounds (10 s to open, 5 s a read), so
+# an input that waits (a network address, a stuck loop) is still a finding.
+FUZZ_TIMEOUT ?= 10
+FUZZ_MEDIA_TIMEOUT ?= 25
 
 .PHONY: all deps build test test-asan test-tsan bench fuzz demo demo-snapshots clean
 
@@ -68,8 +70,9 @@ fuzz:
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
-	    -timeout=$(FUZZ_INPUT_SECONDS) $$corpus fuzz/seeds/$$name || exit 1; \
+	  timeout=$(FUZZ_TIMEOUT); case $$name in fuzz_media_info) timeout=$(FUZZ_MEDIA_TIMEOUT);; esac; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=$$timeout \
+	    $$corpus fuzz/seeds/$$name || exit 1; \
 	done
 
 demo: build

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "container/package_writer.h"
@@ -288,6 +289,42 @@ TEST_F(EngineTest, AClickOnAnObjectWithAnActionGoesToTheViewer) {
   EXPECT_EQ(Reports(EngineEventCode::Action)[1]->Values[0],
             static_cast<int32_t>(TActionKind::Pause));
   EXPECT_FALSE(fEngine->Hover());
+}
+
+// Twenty slides of 100 ms, each starting its own program "p<number>", played
+// in passes of 150.5 ms: a pass often goes over two slide starts, and only
+// the slide on at the end of the pass has really started.
+TEST_F(EngineTest, ASlideStartRunsItsProgramsOnlyWhileTheSlideIsOn) {
+  constexpr int kSlides = 20;
+  std::string show = test::EvenShow(kSlides, 100, 0, "opt_repeat=close\n");
+  for (int i = 1; i <= kSlides; ++i) {
+    std::string section = "[Slide" + std::to_string(i) + "]\n";
+    show.insert(show.find(section) + section.size(),
+                "Pers_RunApp=1\nRunAppFN=p" + std::to_string(i) + "\n");
+  }
+  Open(show);
+  ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
+  fEngine->RequestPause(false);
+  const TSlideTimeline& timeline = fEngine->Source()->Timeline();
+  std::vector<std::string> seen, expected;
+  size_t reported = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        auto actions = Reports(EngineEventCode::Action);
+        for (; reported < actions.size(); ++reported) {
+          seen.push_back(actions[reported]->Text.value_or(""));
+          int32_t on = timeline.FindSlideAtTime(fEngine->CurrentTime());
+          expected.push_back("p" + std::to_string(on + 1));
+        }
+        return fEngine->CurrentTime() >= timeline.ShowDuration();
+      },
+      150.5));
+  EXPECT_EQ(seen, expected);
+  // A start at most once each, and most of them seen at all.
+  std::set<std::string> distinct(seen.begin(), seen.end());
+  EXPECT_EQ(distinct.size(), seen.size());
+  EXPECT_GE(seen.size(), 8u);
+  EXPECT_LT(seen.size(), static_cast<size_t>(kSlides));
 }
 
 TEST_F(EngineTest, UnchangedFramesAreNotDrawnAgain) {

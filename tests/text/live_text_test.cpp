@@ -5,6 +5,7 @@
 
 #include "text/fonts/freetype_vectorizer.h"
 #include "text/fonts/live_text.h"
+#include "text/fonts/text_bounds.h"
 #include "text/layout/text_producer.h"
 
 namespace viv {
@@ -13,6 +14,64 @@ namespace {
 // Liberation Sans, which "Arial" resolves to: 2048 units an em, OS/2 win
 // ascent 1854 and descent 434, strikeout 530 and 102, post underline -67 and
 // 150; at 96 units an em each is × 96 / 2048.
+std::string Repeated(std::string_view piece, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string kAcute = "\u0301";    // combining, class 230
+const std::string kCedilla = "\u0327";  // combining, class 202
+
+TEST(TextBounds, NonStartersPastThirtyInARowAreDropped) {
+  struct TCase {
+    std::string Line, Bounded;
+  };
+  const TCase cases[] = {
+      {"a" + Repeated(kAcute, 40), "a" + Repeated(kAcute, 30)},
+      {"a" + Repeated(kAcute, 20) + Repeated(kCedilla, 20),
+       "a" + Repeated(kAcute, 20) + Repeated(kCedilla, 10)},
+      // A starter begins a new run.
+      {"a" + Repeated(kAcute, 30) + "b" + Repeated(kAcute, 30),
+       "a" + Repeated(kAcute, 30) + "b" + Repeated(kAcute, 30)},
+      {Repeated(kAcute, 35) + "x", Repeated(kAcute, 30) + "x"},
+      {"caf\u00e9 \xFF", "caf\u00e9 \uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BoundLine(c.Line), c.Bounded);
+}
+
+TEST(TextBounds, LinesAndTextsAreCut) {
+  EXPECT_EQ(BoundLine(std::string(2500, 'x')), std::string(kMaxLiveLineCharacters, 'x'));
+  // Each line costs its characters and one for its end, out of 10000: six
+  // lines of 1500 leave 994, so the seventh keeps 993 and the rest are dropped.
+  std::vector<std::string> expected(6, std::string(1500, 'x'));
+  expected.push_back(std::string(993, 'x'));
+  EXPECT_EQ(BoundLiveText(std::vector<std::string>(10, std::string(1500, 'x'))), expected);
+  EXPECT_EQ(BoundLiveText(std::vector<std::string>(20000)).size(), kMaxLiveTextCharacters);
+  const std::vector<std::string> small = {"Hello", "", "World"};
+  EXPECT_EQ(BoundLiveText(small), small);
+}
+
+// Shaping a base with 64,000 marks took 40 s, a text of a million
+// characters 14 s and 943 MB.
+TEST(LiveText, HostileTextsAreBoundedBeforeShaping) {
+  TFontCache fonts;
+  auto marks = VectorizeText({}, {"a" + Repeated(kAcute, 64000)}, fonts);
+  ASSERT_EQ(marks->LineCount(), 1);
+  EXPECT_GE(marks->GetGlyphCount(0), 2);
+  EXPECT_LE(marks->GetGlyphCount(0), 31);
+
+  auto million = VectorizeText({}, std::vector<std::string>(1000, std::string(1000, 'x')), fonts);
+  int64_t glyphs = 0;
+  for (int32_t line = 0; line < million->LineCount(); ++line)
+    glyphs += million->GetGlyphCount(line);
+  EXPECT_LE(glyphs, static_cast<int64_t>(kMaxLiveTextCharacters));
+  EXPECT_GE(glyphs, static_cast<int64_t>(kMaxLiveTextCharacters) * 9 / 10);
+
+  auto simple = MakeSimpleVectorText({}, {std::string(5000, 'x')});
+  EXPECT_EQ(simple->GetGlyphCount(0), static_cast<int32_t>(kMaxLiveLineCharacters));
+}
+
 TEST(LiveText, FaceMetricsOfArial) {
   TFaceMetrics face = PlatformVectorizer().GetFontMetrics({});
   EXPECT_EQ(face.Ascent, 87);   // 86.9

@@ -196,6 +196,53 @@ TEST(Rasterizer, HugeAndInvalidCoordinatesAreClamped) {
   ExpectCoverage(*picture, {{256, 256}, {256, 256}});
 }
 
+TEST(Rasterizer, WorkIsBoundedPerPicture) {
+  // A 2 x 2 square makes 4 segments, and its two upright edges cross 32
+  // sub-scanlines each: 4 + 64 = 68.
+  const TPath square = Polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  struct TCase {
+    uint64_t Budget;
+    bool Drawn;
+  };
+  for (const TCase& c : {TCase{68, true}, TCase{67, false}}) {
+    TRasterHelper raster;
+    raster.BeginPaint(2, 2, kClear);
+    raster.SetColour(kWhite);
+    raster.SetWorkBudget(c.Budget);
+    if (c.Drawn) {
+      raster.FillPath(square);
+    } else {
+      EXPECT_THROW(raster.FillPath(square), ERasterWorkError);
+    }
+    EXPECT_EQ(raster.Work(), 68u);
+    auto picture = raster.EndPaint();
+    int full = c.Drawn ? 256 : 0;
+    ExpectCoverage(*picture, {{full, full}, {full, full}});
+  }
+  // Only what lies inside the raster is scanned: the same square half above it.
+  TRasterHelper raster;
+  raster.BeginPaint(2, 2, kClear);
+  raster.SetTransform({1, 0, -1});
+  raster.FillPath(square);
+  EXPECT_EQ(raster.Work(), 4u + 2 * 16);
+  // Each picture has its own budget.
+  raster.EndPaint();
+  raster.BeginPaint(2, 2, kClear);
+  EXPECT_EQ(raster.Work(), 0u);
+}
+
+TEST(Rasterizer, LevelSegmentsCountTowardsTheEdgeLimit) {
+  // A flat curve across the whole clamped range halves into 2^26 level
+  // segments that make no edge; they are refused past the limit instead of
+  // being made one by one.
+  TRasterHelper raster;
+  raster.BeginPaint(2, 2, kClear);
+  raster.SetWorkBudget(std::numeric_limits<uint64_t>::max());
+  TPath flat = {{-6e7f, 1, kPathMove}, {0, 1, kPathQuadratic}, {6e7f, 1, kPathQuadratic}};
+  EXPECT_THROW(raster.FillPath(flat), ERasterError);
+  EXPECT_EQ(raster.Work(), kMaxOutlineEdges);
+}
+
 TEST(Rasterizer, PaintErrors) {
   struct TCase {
     int32_t Width, Height;

@@ -108,6 +108,22 @@ TEST_F(TextPictures, TextWithoutStoredEntryIsVectorizedLive) {
   EXPECT_GT(opaque, 300);
 }
 
+// A text object's live text goes through the same bounds: "a" and 64,000
+// combining accents keep 30 of them.
+TEST_F(TextPictures, ALiveTextOfManyMarksIsBounded) {
+  auto host = SampleHost("stored-text.vxshow");
+  ASSERT_TRUE(host);
+  std::string marks;
+  for (int i = 0; i < 64000; ++i) marks += "\u0301";
+  THostPicture picture = host->OpenPicture("Text: Arial:1:0:0::0:1:0:\"a" + marks + "\"");
+  auto* store = dynamic_cast<TTextBitmapStore*>(picture.Store());
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->Stored());
+  ASSERT_EQ(store->Text().LineCount(), 1);
+  EXPECT_LE(store->Text().GetGlyphCount(0), 31);
+  EXPECT_TRUE(store->GetMipLevel(0));
+}
+
 std::string Int32Bytes(int32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
@@ -184,6 +200,51 @@ TEST_F(TextPictures, MissingGlyphCacheEntrySkipsItsGlyphs) {
     }
   EXPECT_TRUE(GlobalFontCache().FindGlyphCache("Here:"));
   EXPECT_FALSE(GlobalFontCache().FindGlyphCache("Gone:"));
+}
+
+// A stored text of one glyph: a zigzag of 4000 edges, each 1000 units tall,
+// 0.25 units apart. Scanning it crosses 4000 x 16000 sub-scanlines, twice
+// the work budget of a picture.
+TEST_F(TextPictures, AStoredGlyphPastTheWorkBudgetIsDeclined) {
+  test::TScratchFolder folder;
+  TMemoryStream cache;
+  TGlyphCache zigzag("Zig:");
+  TGlyphInfo info;
+  info.GlyphIndex = 1;
+  info.B = 1000;
+  info.Advance = 1000;
+  info.Ascent = 1000;
+  TPath path;
+  for (int i = 0; i <= 4000; ++i)
+    path.push_back({i * 0.25f, i % 2 ? -1000.0f : 0.0f, i ? kPathLine : kPathMove});
+  zigzag.AddGlyph(info, path);
+  zigzag.WriteGlyphCache(cache);
+  std::string layout =
+      Int32Bytes(1) + Int32Bytes(1000) + Int32Bytes(0) + std::string(16, '\0') + Int32Bytes(1);
+  layout += Int32Bytes(0) + std::string("\0\0\x90\x42", 4) + std::string{'\x01', '\0'} +
+            Utf16Bytes("Zig:");
+  std::string file = folder / "zig.vxshow";
+  WritePackage(
+      file,
+      {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"), TPackMethod::Stored},
+       {"VectTxt2: Arial::\"z\"", "", layout, TPackMethod::Stored},
+       {"VectTextCache: Zig:", "", cache.Data(), TPackMethod::Stored},
+       {"ExeGUID", "", Utf16Bytes("{Z}"), TPackMethod::Stored}},
+      {});
+  auto host = HostOf(file);
+  ASSERT_TRUE(host);
+  THostPicture picture = host->OpenPicture("Text: Arial:1:0:0::0:1:0:\"z\"");
+  auto* store = dynamic_cast<TTextBitmapStore*>(picture.Store());
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->Stored());
+  EXPECT_GT(store->Width(), 1000);
+  // Declined: the picture of its size stays clear.
+  TRef<TBitmap> bitmap = store->GetMipLevel(0);
+  ASSERT_TRUE(bitmap);
+  ASSERT_EQ(bitmap->Width(), store->Width());
+  for (int32_t y = 0; y < bitmap->Height(); y += 7)
+    for (int32_t x = 0; x < bitmap->Width(); x += 7)
+      ASSERT_EQ(bitmap->Pixel(x, y), 0x00FFFFFFu) << x << "," << y;
 }
 
 TEST_F(TextPictures, ShowIdentityChanges) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +20,8 @@
 #include "image/image_library.h"
 #include "model/object_model_init.h"
 #include "support/scratch_folder.h"
+#include "viewer/actions/child_reaper.h"
+#include "viewer/actions/start_limiter.h"
 
 namespace viv {
 namespace {
@@ -268,6 +273,36 @@ TEST_F(MainFormTest, AShowInCloseModeClosesTheWindowAtItsEnd) {
   ASSERT_TRUE(Pump([&] { return fForm->Closed(); }, kStep));
   EXPECT_EQ(fForm->ExitCode(), 0);
   EXPECT_TRUE(fForm->State().RunStack.empty());
+}
+
+// A repeating show of 20 ms slides, each starting a program that adds a line
+// to a file: the window runs what the slides start, but no more than a few
+// programs a second, however fast the slides pass.
+TEST_F(MainFormTest, ShortSlidesStartTheirProgramsWithinTheLimits) {
+  const std::string lines = fFolder / "lines";
+  const std::string program = fFolder / "addline";
+  WriteFileBytes(program, "#!/bin/sh\necho started >> '" + lines + "'\n");
+  ::chmod(program.c_str(), 0755);
+  std::string show = test::EvenShow(4, 20, 0, Windowed());
+  for (int i = 1; i <= 4; ++i) {
+    std::string section = "[Slide" + std::to_string(i) + "]\n";
+    show.insert(show.find(section) + section.size(), "Pers_RunApp=1\nRunAppFN=" + program + "\n");
+  }
+  Open(WriteShow("short.vxshow", show));
+  const auto started = std::chrono::steady_clock::now();
+  fForm->SetPause(false);
+  // About 300 slide starts.
+  PumpFor(300, kStep);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LE(ChildReaper().Watched(), kMaxChildrenAlive);
+  // Started programs finish their line on their own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string text = ReadFileBytes(lines);
+  const auto count = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_GE(count, 1u);
+  // In any second at most kMaxStartsPerSecond starts.
+  EXPECT_LE(count, kMaxStartsPerSecond * (static_cast<size_t>(seconds) + 1)) << seconds << " s";
 }
 
 }  // namespace

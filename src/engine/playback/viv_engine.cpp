@@ -23,6 +23,27 @@ constexpr auto kLoaderStopPause = std::chrono::milliseconds(3);
 constexpr double kHitTimeAtZero = 0.1;
 
 std::string BoolText(bool value) { return value ? "True" : "False"; }
+
+// The program of the slide start the time has reached, with the marks moved to
+// the next start. Only a slide still on at the time has really started:
+// starts passed over within one pass (a clock that jumped, slides shorter than
+// a pass) run nothing, so a slide's programs run once per start it shows.
+std::string ReachedAction(const TSlideTimeline& timeline, double current, TScheduleMarks& marks) {
+  int64_t index = marks.ActionIndex;
+  std::string file = marks.ActionFile;
+  timeline.FindNextAction(marks.ActionTime, marks);
+  if (current >= marks.ActionTime) {
+    // More starts were passed: the latest is the slide on now, if it has one.
+    index = timeline.FindSlideAtTime(current);
+    file.clear();
+    const int32_t count = timeline.SlideCount();
+    if (index >= 0 && count > 0 && timeline.SlideInfo(index).StartTime + 1 <= current)
+      timeline.GetRunApp(static_cast<int32_t>(index % count), &file);
+    timeline.FindNextAction(current, marks);
+  }
+  if (index < 0 || current > timeline.SlideInfo(index).EndTime) return {};
+  return file;
+}
 std::string TimeText(double value) { return std::to_string(std::llround(value)); }
 int32_t Truncated(double value) {
   return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483647.0, 2147483647.0));
@@ -481,8 +502,7 @@ void TVivEngine::LoopBody() {
   current = Now();
 
   if (fPlaying && fMarks.ActionIndex >= 0 && current >= fMarks.ActionTime) {
-    std::string file = fMarks.ActionFile;
-    fSource->Timeline().FindNextAction(fMarks.ActionTime, fMarks);
+    std::string file = ReachedAction(fSource->Timeline(), current, fMarks);
     if (!file.empty()) ExecuteAction({TActionKind::RunApp, 0, file});
   }
 

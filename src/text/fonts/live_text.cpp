@@ -1,5 +1,6 @@
 #include "text/fonts/live_text.h"
 
+#include "text/fonts/text_bounds.h"
 #include "text/vector/vector_text_io.h"
 
 namespace viv {
@@ -19,7 +20,7 @@ TRef<TCachedVectorText> VectorizeText(const TFontParams& request,
   TFontParams font = OutlineFont(request, vectorizer);
   auto text = MakeRef<TCachedVectorText>(cache);
   text->SetFace(vectorizer.GetFontMetrics(font));
-  for (const std::string& line : lines) {
+  for (const std::string& line : BoundLiveText(lines)) {
     TGlyphLine& glyphs = text->Lines().emplace_back();
     for (const TGlyphInfo& glyph : vectorizer.LayoutLine(font, line).Glyphs) {
       TRef<TGlyphCache> glyphCache = cache.AddGlyphCache(glyph.FontKey);
@@ -40,7 +41,7 @@ TRef<TSimpleVectorText> MakeSimpleVectorText(const TFontParams& request,
   TFontParams font = OutlineFont(request, vectorizer);
   auto text = MakeRef<TSimpleVectorText>();
   text->SetFace(vectorizer.GetFontMetrics(font));
-  for (const std::string& line : lines) {
+  for (const std::string& line : BoundLiveText(lines)) {
     auto& placed = text->Lines().emplace_back();
     for (TGlyphInfo& glyph : vectorizer.LayoutLine(font, line).Glyphs) {
       TPath path = vectorizer.GetGlyphPath(glyph);

@@ -10,13 +10,15 @@
 
 namespace viv {
 
-// A family that is not an outline face becomes "Arial"; glyphs join the font
-// cache; the result goes through the stored layout and back.
+// A family that is not an outline face becomes "Arial"; the lines are bounded
+// first (text_bounds.h); glyphs join the font cache; the result goes through
+// the stored layout and back.
 TRef<TCachedVectorText> VectorizeText(const TFontParams& font,
                                       const std::vector<std::string>& lines,
                                       TFontCache& cache = GlobalFontCache(),
                                       TVectorizer& vectorizer = PlatformVectorizer());
 
+// The lines bounded as above.
 TRef<TSimpleVectorText> MakeSimpleVectorText(const TFontParams& font,
                                              const std::vector<std::string>& lines,
                                              TVectorizer& vectorizer = PlatformVectorizer());

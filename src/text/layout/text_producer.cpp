@@ -31,18 +31,8 @@ void TTextProducer::FillDecoration(const TTextLayout& layout, int32_t line, doub
   fRaster.FillPath(rectangle);
 }
 
-TRef<TBitmap> TTextProducer::RenderBitmap(const TRenderTextOptions& options) {
-  fLineBoxes.clear();
-  if (!fText) return nullptr;
+void TTextProducer::DrawLines(const TTextLayout& layout, const TRenderTextOptions& options) {
   const double s = options.Scale;
-  TTextLayout layout = LayOutText(*fText, fLineSpacing, s);
-  if (!(layout.Width <= kMaxPictureSide && layout.Height <= kMaxPictureSide)) {
-    LogLine("Text not drawn: its picture would be too large");
-    return nullptr;
-  }
-  const uint32_t clear = options.Colour & 0x00FFFFFF;
-  fRaster.BeginPaint(PictureSide(layout.Width), PictureSide(layout.Height), clear);
-  fRaster.SetColour(options.Colour);
   const double roundedWidth = std::round(layout.ContentWidth);
   for (int32_t i = 0; i < static_cast<int32_t>(layout.Boxes.size()); ++i) {
     const TLineBox& box = layout.Boxes[static_cast<size_t>(i)];
@@ -61,6 +51,8 @@ TRef<TBitmap> TTextProducer::RenderBitmap(const TRenderTextOptions& options) {
       fRaster.SetTransform({s, x + layout.LeftMargin + s * metrics->PenX, y + layout.TopReach});
       try {
         fRaster.FillPath(fText->GetGlyphPath(i, g));
+      } catch (const ERasterWorkError&) {
+        throw;
       } catch (const ERasterError& e) {
         // A broken outline draws nothing; its neighbours still do.
         LogLine(std::string("Glyph not drawn: ") + e.what());
@@ -72,10 +64,35 @@ TRef<TBitmap> TTextProducer::RenderBitmap(const TRenderTextOptions& options) {
         FillDecoration(layout, i, x, y, face.UnderlinePosition, face.UnderlineThickness);
       if (options.StrikeOut)
         FillDecoration(layout, i, x, y, face.StrikeoutPosition, face.StrikeoutThickness);
+    } catch (const ERasterWorkError&) {
+      throw;
     } catch (const ERasterError& e) {
       LogLine(std::string("Text decoration not drawn: ") + e.what());
     }
     if (Stopped()) break;
+  }
+}
+
+TRef<TBitmap> TTextProducer::RenderBitmap(const TRenderTextOptions& options) {
+  fLineBoxes.clear();
+  if (!fText) return nullptr;
+  const double s = options.Scale;
+  TTextLayout layout = LayOutText(*fText, fLineSpacing, s);
+  if (!(layout.Width <= kMaxPictureSide && layout.Height <= kMaxPictureSide)) {
+    LogLine("Text not drawn: its picture would be too large");
+    return nullptr;
+  }
+  const uint32_t clear = options.Colour & 0x00FFFFFF;
+  fRaster.BeginPaint(PictureSide(layout.Width), PictureSide(layout.Height), clear);
+  fRaster.SetColour(options.Colour);
+  try {
+    DrawLines(layout, options);
+  } catch (const ERasterWorkError& e) {
+    // Past the work budget the text would hold its thread for minutes: no
+    // picture rather than a part of one.
+    fRaster.EndPaint();
+    LogLine(std::string("Text not drawn: ") + e.what());
+    return nullptr;
   }
   TRef<TBitmap> picture = fRaster.EndPaint();
   if (options.Background != clear) {

@@ -42,6 +42,9 @@ class TTextProducer {
 
  private:
   bool Stopped() const { return fStop && fStop(); }
+  // The glyphs and decorations of every line into the open picture; raises
+  // ERasterWorkError past the picture's work budget.
+  void DrawLines(const TTextLayout& layout, const TRenderTextOptions& options);
   void FillDecoration(const TTextLayout& layout, int32_t line, double x, double y, float position,
                       float thickness);
 

@@ -141,6 +141,11 @@ TRef<TBitmap> TTextBitmapStore::DecodeLevel(int level) {
   options.StrikeOut = (fParams.Style & kStyleStrikeOut) != 0;
   options.Scale = fScale;
   TRef<TBitmap> picture = producer.RenderBitmap(options);
+  if (!picture) {
+    // A declined text shows nothing, and is not tried again at every frame.
+    picture = MakeRef<TBitmap>(Width(), Height(), TPixelFormat::Argb32);
+    picture->Fill(options.Background);
+  }
   {
     std::lock_guard guard(fBoxesLock);
     fLineBoxes = producer.LineBoxes();

@@ -105,8 +105,11 @@ void TOutline::AddEdge(TRasterPoint to) {
   int32_t x0 = SubPixel(fCurrent.X), y0 = SubPixel(fCurrent.Y);
   int32_t x1 = SubPixel(to.X), y1 = SubPixel(to.Y);
   fCurrent = to;
+  // Level segments make no edge but cost as much to make: a wide flat curve
+  // is cut into millions of them.
+  if (fSegments >= kMaxOutlineEdges) throw ERasterError("TOutline: too many edges");
+  ++fSegments;
   if (y0 == y1) return;
-  if (fEdges.size() >= kMaxOutlineEdges) throw ERasterError("TOutline: too many edges");
   TEdge edge;
   edge.Direction = y1 > y0 ? 1 : -1;
   if (y1 < y0) {
@@ -202,6 +205,17 @@ void TRasterizer::Render(const TOutline& outline, int32_t width, int32_t height,
   }
 }
 
+uint64_t TRasterizer::ScanWork(const TOutline& outline, int32_t height) {
+  const int64_t bottom = int64_t{height} * kSubPixels;
+  uint64_t work = 0;
+  for (const auto& edge : outline.Edges()) {
+    int64_t top = std::max<int64_t>(edge.TopY, 0);
+    int64_t end = std::min<int64_t>(int64_t{edge.TopY} + edge.Height, bottom);
+    if (end > top) work += static_cast<uint64_t>(end - top);
+  }
+  return work;
+}
+
 void PaintCoverage(uint32_t* pixel, uint32_t colour, int coverage) {
   if (coverage <= 0) return;
   if (coverage >= kFullCoverage) {
@@ -217,6 +231,13 @@ void TRasterHelper::BeginPaint(int32_t width, int32_t height, uint32_t fillColou
   if (width <= 0 || height <= 0) throw ERasterError("TRasterHelper.BeginPaint: W or H = 0");
   fPicture = MakeRef<TBitmap>(width, height, TPixelFormat::Argb32, TBitmapInit::Uninitialized);
   fPicture->Fill(fillColour);
+  fWorkBudget = kMaxRasterWork;
+  fWork = 0;
+}
+
+void TRasterHelper::AddWork(uint64_t work) {
+  fWork += work;
+  if (fWork > fWorkBudget) throw ERasterWorkError("Picture too complex to draw");
 }
 
 TRef<TBitmap> TRasterHelper::EndPaint() {
@@ -244,10 +265,7 @@ void TRasterHelper::PaintRow(int32_t y, int32_t left, int32_t right, const uint1
   }
 }
 
-void TRasterHelper::FillPath(const TPath& path, bool evenOdd) {
-  if (!fPicture) throw ERasterError("No Previous Call of TRasterHelper.BeginPaint");
-  if (path.empty() || path.front().Kind != kPathMove) return;
-  TOutline outline(fPicture->Width(), fPicture->Height());
+void TRasterHelper::BuildOutline(const TPath& path, TOutline& outline) const {
   const size_t n = path.size();
   for (size_t i = 0; i < n;) {
     const TPathPoint& point = path[i];
@@ -280,6 +298,20 @@ void TRasterHelper::FillPath(const TPath& path, bool evenOdd) {
     }
   }
   outline.CloseContour();
+}
+
+void TRasterHelper::FillPath(const TPath& path, bool evenOdd) {
+  if (!fPicture) throw ERasterError("No Previous Call of TRasterHelper.BeginPaint");
+  if (path.empty() || path.front().Kind != kPathMove) return;
+  TOutline outline(fPicture->Width(), fPicture->Height());
+  try {
+    BuildOutline(path, outline);
+  } catch (const ERasterError&) {
+    // Refused paths cost what they made: many of them must not add up unseen.
+    AddWork(outline.Segments());
+    throw;
+  }
+  AddWork(outline.Segments() + TRasterizer::ScanWork(outline, fPicture->Height()));
   TRasterizer::Render(outline, fPicture->Width(), fPicture->Height(), evenOdd,
                       [this](int32_t y, int32_t left, int32_t right, const uint16_t* coverage) {
                         PaintRow(y, left, right, coverage);

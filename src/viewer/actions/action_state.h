@@ -47,6 +47,7 @@ struct TActionState {
   bool Closing = false;                 // while CloseQuery runs
   bool InAction = false;                // while an action from the engine is performed
   int OpenDialogs = 0;                  // while above 0 all actions are ignored
+  TStartLimiter ProgramStarts;          // programs, documents and addresses the shows start
 };
 
 // What the main window does for the actions: it owns the viewer and the window.

@@ -22,14 +22,18 @@ bool Dispatch(TActionState& state, TActionHost& host, const TVivActionInfo& acti
     case TActionKind::GotoSlide:
     case TActionKind::Stop:
     case TActionKind::GotoPosition: return host.Navigate(action);
-    case TActionKind::OpenWebSite: OpenAddress(WebSiteAddress(action.Text), &host); return true;
-    case TActionKind::WriteEmail: OpenAddress(EmailAddress(action.Text), &host); return true;
+    case TActionKind::OpenWebSite:
+      OpenAddress(WebSiteAddress(action.Text), &host, state.ProgramStarts);
+      return true;
+    case TActionKind::WriteEmail:
+      OpenAddress(EmailAddress(action.Text), &host, state.ProgramStarts);
+      return true;
     case TActionKind::RunApp:
-      RunCommands(action.Text, CommandBaseFolder(state), &host);
+      RunCommands(action.Text, CommandBaseFolder(state), &host, state.ProgramStarts);
       return true;
     case TActionKind::RunAppAndExit:
       host.CloseWindow();
-      RunCommands(action.Text, CommandBaseFolder(state), &host);
+      RunCommands(action.Text, CommandBaseFolder(state), &host, state.ProgramStarts);
       return true;
     case TActionKind::RunPresentation:
     case TActionKind::RunPresentationAndReturn: return OpenOtherShow(state, host, action);

@@ -4,15 +4,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "base/commands_storage.h"
 #include "base/log.h"
@@ -32,6 +32,15 @@ const std::array<std::string_view, 37> ProhibitedCommands = {
     "regedit",  "rundll",   "qstart", "start",  "sys",     "type",    "xcopy", "regsrv",
     "regedt32", "regsvr32", "rcp",    "ftp",    "tftp"};
 
+const std::array<std::string_view, 32> LinuxProhibitedCommands = {
+    // shells
+    "sh", "bash", "dash", "zsh", "ksh", "mksh", "csh", "tcsh", "fish", "busybox",
+    // programs that start the program named in their arguments
+    "env", "xargs", "nohup", "setsid", "sudo", "su", "pkexec", "doas", "runuser", "nice", "timeout",
+    "stdbuf", "flatpak-spawn",
+    // programs that destroy files or take their rights
+    "rm", "rmdir", "mv", "dd", "shred", "mkfs", "chmod", "chown", "truncate"};
+
 namespace {
 
 constexpr std::string_view kDefaultOpener = "xdg-open";
@@ -50,6 +59,29 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
   return text;
+}
+
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, written C2 80 to C2 9F).
+bool HasControlCharacter(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+// Drops the folder part and everything from the first ".".
+std::string FileWord(std::string word) {
+  for (char separator : {'\\', '/'}) {
+    size_t last = word.rfind(separator);
+    if (last != std::string::npos) word.erase(0, last + 1);
+  }
+  size_t dot = word.find('.');
+  if (dot != std::string::npos) word.erase(dot);
+  return word;
 }
 
 bool IsAddress(std::string_view program) {
@@ -101,27 +133,27 @@ TLaunch LaunchOf(const std::string& found, const TCommandParts& parts, std::stri
   return {ShellOpener(), {path}, {}};
 }
 
-void ReapWhenDone(pid_t pid) {
-  // One waiter per child: waiting for any child would take the exit status
-  // of processes other parts of the player wait for.
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error& e) {
-    LogLine(std::string("No waiter for a started program: ") + e.what());
-  }
-}
-
 // Takes the window out of the topmost band for a start and puts it back when
-// the start fails.
-std::optional<pid_t> StartFromOwner(const TLaunch& launch, TCommandOwner* owner) {
+// the start fails. Within the limits only: a start past them is skipped with
+// a log line.
+enum class TStartResult { Started, Failed, Skipped };
+TStartResult StartFromOwner(const TLaunch& launch, std::string_view command, TCommandOwner* owner,
+                            TStartLimiter& starts) {
+  auto now = TStartLimiter::TClock::now();
+  TStartLimiter::TVerdict verdict = starts.Check(now);
+  if (verdict != TStartLimiter::TVerdict::Start) {
+    LogLine(SkippedStartLine(verdict, command));
+    return TStartResult::Skipped;
+  }
   bool left = owner && owner->LeaveTopmost();
-  auto pid = StartProcess(launch);
-  if (!pid && left) owner->RestoreTopmost();
-  return pid;
+  TChildReaper::TEnded ended;
+  auto pid = StartProcess(launch, &ended);
+  if (!pid) {
+    if (left) owner->RestoreTopmost();
+    return TStartResult::Failed;
+  }
+  starts.Started(now, std::move(ended));
+  return TStartResult::Started;
 }
 
 }  // namespace
@@ -142,21 +174,26 @@ std::string CommandWord(std::string_view command) {
   while (start < text.size() && IsBlank(text[start])) ++start;
   size_t end = start;
   while (end < text.size() && !IsBlank(text[end])) ++end;
-  std::string word = LowerCase(std::string_view(text).substr(start, end - start));
-  for (char separator : {'\\', '/'}) {
-    size_t last = word.rfind(separator);
-    if (last != std::string::npos) word.erase(0, last + 1);
-  }
-  size_t dot = word.find('.');
-  if (dot != std::string::npos) word.erase(dot);
-  return word;
+  return FileWord(LowerCase(std::string_view(text).substr(start, end - start)));
+}
+
+std::string ProgramWord(std::string_view program) { return FileWord(LowerCase(program)); }
+
+bool IsProhibitedWord(std::string_view word) {
+  auto listed = [word](const auto& list) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+  };
+  return listed(ProhibitedCommands) || listed(LinuxProhibitedCommands);
 }
 
 bool IsCommandAllowed(std::string_view command) {
-  std::string word = CommandWord(command);
-  for (std::string_view prohibited : ProhibitedCommands)
-    if (word == prohibited) return false;
-  return true;
+  // Checked as it will be started: trimmed, so that a control character at
+  // either end can neither end the word early nor vanish after the check.
+  std::string_view text = Trim(command);
+  if (HasControlCharacter(text)) return false;
+  if (IsProhibitedWord(CommandWord(text))) return false;
+  // The word above skips quotes; the program started is the quoted part.
+  return !IsProhibitedWord(ProgramWord(SplitCommand(text).Program));
 }
 
 std::vector<std::string> SplitCommands(std::string_view text) {
@@ -227,7 +264,15 @@ std::optional<TLaunch> PlanCommand(std::string_view command, const std::string& 
   return std::nullopt;
 }
 
-std::optional<pid_t> StartProcess(const TLaunch& launch) {
+bool IsLaunchAllowed(const TLaunch& launch) {
+  if (IsProhibitedWord(ProgramWord(launch.Program))) return false;
+  // A link with an ordinary name may lead to a shell.
+  std::error_code error;
+  std::filesystem::path target = std::filesystem::canonical(launch.Program, error);
+  return error || !IsProhibitedWord(ProgramWord(target.filename().string()));
+}
+
+std::optional<pid_t> StartProcess(const TLaunch& launch, TChildReaper::TEnded* ended) {
   std::vector<std::string> words;
   words.push_back(launch.Program);
   words.insert(words.end(), launch.Arguments.begin(), launch.Arguments.end());
@@ -267,37 +312,50 @@ std::optional<pid_t> StartProcess(const TLaunch& launch) {
     LogLine("Cannot start " + launch.Program + " (" + std::strerror(error) + ")");
     return std::nullopt;
   }
-  ReapWhenDone(pid);
+  TChildReaper::TEnded watched = ChildReaper().Watch(pid);
+  if (ended) *ended = std::move(watched);
   return pid;
 }
 
-TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner) {
+TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner,
+                       TStartLimiter& starts) {
   TRunReport report;
   std::vector<std::string> commands = SplitCommands(text);
-  for (const std::string& command : commands) {
-    if (!IsCommandAllowed(command)) {
-      ShowMessageBox("", kProhibitedCommandMessage);
-      report.Allowed = false;
-      return report;
-    }
-  }
+  auto refuse = [&report] {
+    ShowMessageBox("", kProhibitedCommandMessage);
+    report.Allowed = false;
+    return report;
+  };
+  if (!std::all_of(commands.begin(), commands.end(),
+                   [](const std::string& command) { return IsCommandAllowed(command); }))
+    return refuse();
   if (commands.size() > kMaxCommandsPerText) {
     LogLine("Only the first " + std::to_string(kMaxCommandsPerText) + " of " +
             std::to_string(commands.size()) + " commands are run");
     commands.resize(kMaxCommandsPerText);
   }
+  // Every start is planned and checked before the first: what is found on the
+  // disk is what runs, and a prohibited one anywhere runs none.
+  std::vector<std::optional<TLaunch>> launches;
   for (const std::string& command : commands) {
-    if (SplitCommand(command).Program.empty()) continue;
-    auto launch = PlanCommand(command, baseFolder);
-    if (!launch) {
-      LogLine("Cannot find " + command);
+    if (SplitCommand(command).Program.empty())
+      launches.emplace_back();
+    else
+      launches.push_back(PlanCommand(command, baseFolder));
+    if (launches.back() && !IsLaunchAllowed(*launches.back())) return refuse();
+  }
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (SplitCommand(commands[i]).Program.empty()) continue;
+    if (!launches[i]) {
+      LogLine("Cannot find " + commands[i]);
       ++report.Failed;
       continue;
     }
-    if (StartFromOwner(*launch, owner))
-      ++report.Started;
-    else
-      ++report.Failed;
+    switch (StartFromOwner(*launches[i], commands[i], owner, starts)) {
+      case TStartResult::Started: ++report.Started; break;
+      case TStartResult::Failed: ++report.Failed; break;
+      case TStartResult::Skipped: ++report.Skipped; break;
+    }
   }
   return report;
 }
@@ -312,8 +370,9 @@ std::string EmailAddress(std::string_view text) {
   return std::string(kMailPrefix) + std::string(text);
 }
 
-bool OpenAddress(std::string_view address, TCommandOwner* owner) {
-  return StartFromOwner({ShellOpener(), {std::string(address)}, {}}, owner).has_value();
+bool OpenAddress(std::string_view address, TCommandOwner* owner, TStartLimiter& starts) {
+  return StartFromOwner({ShellOpener(), {std::string(address)}, {}}, address, owner, starts) ==
+         TStartResult::Started;
 }
 
 void TRunAtExitList::Add(TLaunch launch) {

@@ -180,7 +180,7 @@ bool CloseQuery(TActionState& state, TActionHost& host) {
   if (close.Action.ActionKind == TActionKind::RunPresentation)
     opened = OpenOtherShow(state, host, close.Action);
   else if (close.Action.ActionKind == TActionKind::RunApp)
-    RunCommands(close.Action.Text, CommandBaseFolder(state), &host);
+    RunCommands(close.Action.Text, CommandBaseFolder(state), &host, state.ProgramStarts);
   return !opened;
 }
 

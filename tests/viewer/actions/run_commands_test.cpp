@@ -81,6 +81,58 @@ TEST(CommandWordTest, EveryProhibitedWordIsRefusedInEveryForm) {
     EXPECT_TRUE(IsCommandAllowed(allowed)) << allowed;
 }
 
+TEST(CommandWordTest, ControlCharactersAreRefused) {
+  // Each of these would end the checked word early or vanish once trimmed,
+  // and start the program before it.
+  const std::string refused[] = {
+      "cmd\x01 /c x",
+      std::string("cmd\0 /c x", 9),
+      "rename\x01 a b",
+      "cmd\x01",
+      "notepad\x7f x",
+      "note\tpad",
+      "sh\r\n-c x",
+      // U+0085, a C1 control, in UTF-8.
+      "note\xC2\x85pad",
+  };
+  for (const std::string& command : refused) EXPECT_FALSE(IsCommandAllowed(command)) << command;
+  // Blanks and controls at either end are trimmed before the start, and then
+  // what is left is checked.
+  EXPECT_TRUE(IsCommandAllowed("\tnotepad.exe readme.txt\r\n"));
+  EXPECT_FALSE(IsCommandAllowed("\x01\x02 cmd /c x"));
+  EXPECT_TRUE(IsCommandAllowed("caf\xC3\xA9 x"));
+}
+
+TEST(CommandWordTest, TheProgramStartedIsTheWordChecked) {
+  // The word skips quotes; the program started is the quoted part alone.
+  for (const char* command : {"\"cmd\"x /c", "\"/bin/sh\"x -c y", "\"rm\" -rf x"})
+    EXPECT_FALSE(IsCommandAllowed(command)) << command;
+  EXPECT_TRUE(IsCommandAllowed("\"my tool\" x"));
+}
+
+TEST(CommandWordTest, LinuxShellsLaunchersAndDestroyersAreRefused) {
+  const std::vector<std::string_view> expected = {
+      "sh",     "bash",    "dash",    "zsh",   "ksh",     "mksh",   "csh",           "tcsh",
+      "fish",   "busybox", "env",     "xargs", "nohup",   "setsid", "sudo",          "su",
+      "pkexec", "doas",    "runuser", "nice",  "timeout", "stdbuf", "flatpak-spawn", "rm",
+      "rmdir",  "mv",      "dd",      "shred", "mkfs",    "chmod",  "chown",         "truncate"};
+  EXPECT_EQ(
+      std::vector<std::string_view>(LinuxProhibitedCommands.begin(), LinuxProhibitedCommands.end()),
+      expected);
+  for (std::string_view word : expected) {
+    std::string w(word);
+    for (const std::string& command : {w + " -c x", "/bin/" + w + " x", "./" + w,
+                                       "\"/usr/local/bin/" + w + "\" a", w + ".static"})
+      EXPECT_FALSE(IsCommandAllowed(command)) << command;
+    EXPECT_TRUE(IsCommandAllowed(w + "x")) << w;
+  }
+  for (const char* refused : {"mkfs.ext4 /dev/sda1", "/sbin/MKFS.VFAT x", "sh -c \"touch x\"",
+                              "env cmd /c x", "/bin/bash -c x"})
+    EXPECT_FALSE(IsCommandAllowed(refused)) << refused;
+  for (const char* allowed : {"shotwell", "bashful", "environment", "rmate", "ddate"})
+    EXPECT_TRUE(IsCommandAllowed(allowed)) << allowed;
+}
+
 TEST(SplitCommandsTest, SplitsAtCommasOutsideQuotes) {
   struct TCase {
     const char* Text;
@@ -168,6 +220,7 @@ class RunCommandsTest : public ::testing::Test {
 
   test::TScratchFolder fFolder;
   std::string fSavedPath;
+  TStartLimiter fStarts;
 };
 
 TEST_F(RunCommandsTest, PlansFindProgramsDocumentsAndAddresses) {
@@ -216,7 +269,7 @@ TEST_F(RunCommandsTest, OrdinaryCommandsRun) {
   owner.Topmost = true;
   std::string first = Path("a marker"), second = Path("second");
   TRunReport report = RunCommands("/usr/bin/touch \"" + first + "\", /usr/bin/touch " + second,
-                                  fFolder.Path(), &owner);
+                                  fFolder.Path(), &owner, fStarts);
   EXPECT_TRUE(report.Allowed);
   EXPECT_EQ(report.Started, 2);
   EXPECT_EQ(report.Failed, 0);
@@ -234,7 +287,7 @@ TEST_F(RunCommandsTest, ProhibitedCommandRunsNothing) {
     TActionState state;
     test::TRecordingHost owner(state);
     testing::internal::CaptureStderr();
-    TRunReport report = RunCommands(text, fFolder.Path(), &owner);
+    TRunReport report = RunCommands(text, fFolder.Path(), &owner, fStarts);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               ": Command line contains prohibited command and will not be performed.\n")
         << text;
@@ -245,19 +298,52 @@ TEST_F(RunCommandsTest, ProhibitedCommandRunsNothing) {
   }
 }
 
+TEST_F(RunCommandsTest, NoDodgeStartsAProhibitedProgram) {
+  // A program called "cmd" in PATH, and a link with an ordinary name that
+  // leads to a shell: neither may start.
+  std::string marker = Path("marker");
+  WriteExecutable(Path("bin/cmd"), "#!/bin/sh\ntouch '" + marker + "'\n");
+  std::filesystem::create_symlink("/bin/sh", Path("bin/viewer"));
+  setenv("PATH", Path("bin").c_str(), 1);
+  for (const std::string& text :
+       {std::string("cmd\x01 x"), std::string("cmd\0 x", 6), std::string("\"cmd\"x"),
+        std::string("viewer -c 'touch ") + marker + "'"}) {
+    testing::internal::CaptureStderr();
+    TRunReport report = RunCommands(text, fFolder.Path(), nullptr, fStarts);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              ": Command line contains prohibited command and will not be performed.\n")
+        << text;
+    EXPECT_FALSE(report.Allowed) << text;
+    EXPECT_EQ(report.Started, 0) << text;
+  }
+  // Whatever was started has had time to write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(RunCommandsTest, StartsAreLimitedInRate) {
+  std::string text;
+  for (int i = 0; i < 8; ++i)
+    text += (i ? ", " : "") + std::string("/usr/bin/touch ") + Path(std::to_string(i));
+  TRunReport report = RunCommands(text, fFolder.Path(), nullptr, fStarts);
+  EXPECT_EQ(report.Started, static_cast<int>(kMaxStartsPerSecond));
+  EXPECT_EQ(report.Skipped, 8 - static_cast<int>(kMaxStartsPerSecond));
+  EXPECT_FALSE(OpenAddress("https://example.com", nullptr, fStarts));
+}
+
 TEST_F(RunCommandsTest, FailedStartPutsTheWindowBackOnTop) {
   // Executable but neither a program nor a script: never handed to a shell.
   WriteExecutable(Path("broken"), "not a program\n");
   TActionState state;
   test::TRecordingHost owner(state);
   owner.Topmost = true;
-  TRunReport report = RunCommands(Path("broken"), fFolder.Path(), &owner);
+  TRunReport report = RunCommands(Path("broken"), fFolder.Path(), &owner, fStarts);
   EXPECT_EQ(report.Started, 0);
   EXPECT_EQ(report.Failed, 1);
   EXPECT_EQ(owner.Left, 1);
   EXPECT_EQ(owner.Restored, 1);
 
-  report = RunCommands("nosuch_program_here", fFolder.Path(), &owner);
+  report = RunCommands("nosuch_program_here", fFolder.Path(), &owner, fStarts);
   EXPECT_EQ(report.Failed, 1);
   EXPECT_EQ(owner.Left, 1);
 }
@@ -265,11 +351,11 @@ TEST_F(RunCommandsTest, FailedStartPutsTheWindowBackOnTop) {
 TEST_F(RunCommandsTest, LongListsAreCut) {
   std::string text = "nosuch_program_here";
   for (int i = 1; i < 40; ++i) text += ", nosuch_program_here";
-  TRunReport report = RunCommands(text, fFolder.Path(), nullptr);
+  TRunReport report = RunCommands(text, fFolder.Path(), nullptr, fStarts);
   EXPECT_EQ(report.Failed, 32);
   // A prohibited command anywhere still refuses the whole list.
   testing::internal::CaptureStderr();
-  report = RunCommands(text + ", del x", fFolder.Path(), nullptr);
+  report = RunCommands(text + ", del x", fFolder.Path(), nullptr, fStarts);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(report.Allowed);
   EXPECT_EQ(report.Failed, 0);
@@ -278,7 +364,7 @@ TEST_F(RunCommandsTest, LongListsAreCut) {
 TEST_F(RunCommandsTest, AddressesGoToTheOpener) {
   std::string out = Path("opened");
   test::WriteRecorder(Path("opener"), out);
-  ASSERT_TRUE(OpenAddress(WebSiteAddress("www.example.com/a,b"), nullptr));
+  ASSERT_TRUE(OpenAddress(WebSiteAddress("www.example.com/a,b"), nullptr, fStarts));
   ASSERT_TRUE(WaitForFile(out));
   EXPECT_EQ(ReadText(out), "http://www.example.com/a,b\n");
 }
@@ -342,10 +428,82 @@ TEST_F(RunCommandsTest, WorkingFolderIsTheBaseFolderForItsFiles) {
   std::string base = Path("show");
   WriteExecutable(base + "/here", "#!/bin/sh\npwd > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
   std::string out = Path("pwd");
-  TRunReport report = RunCommands("here " + out, base, nullptr);
+  TRunReport report = RunCommands("here " + out, base, nullptr, fStarts);
   EXPECT_EQ(report.Started, 1);
   ASSERT_TRUE(WaitForFile(out));
   EXPECT_EQ(ReadText(out), base + "\n");
+}
+
+TEST(StartLimiterTest, AFewStartsASecondAndAtMost32Alive) {
+  using namespace std::chrono_literals;
+  const auto t0 = TStartLimiter::TClock::time_point{} + 100s;
+  using TVerdict = TStartLimiter::TVerdict;
+  TStartLimiter starts;
+  // Five starts within 40 ms; the sixth waits until the first is a second old.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(starts.Check(t0 + i * 10ms), TVerdict::Start) << i;
+    starts.Started(t0 + i * 10ms, nullptr);
+  }
+  struct TCase {
+    std::chrono::milliseconds At;
+    TVerdict Verdict;
+  };
+  const TCase cases[] = {{50ms, TVerdict::TooFrequent},
+                         {999ms, TVerdict::TooFrequent},
+                         {1000ms, TVerdict::Start},
+                         {1009ms, TVerdict::Start}};
+  for (const auto& c : cases) EXPECT_EQ(starts.Check(t0 + c.At), c.Verdict) << c.At.count();
+
+  // Children count until they end, whatever the rate.
+  TStartLimiter alive;
+  std::vector<std::shared_ptr<std::atomic<bool>>> ended;
+  for (size_t i = 0; i < kMaxChildrenAlive; ++i) {
+    ended.push_back(std::make_shared<std::atomic<bool>>(false));
+    alive.Started(t0 + std::chrono::seconds(i), ended.back());
+  }
+  const auto later = t0 + 100s;
+  EXPECT_EQ(alive.Alive(), 32u);
+  EXPECT_EQ(alive.Check(later), TVerdict::TooManyAlive);
+  ended[7]->store(true);
+  EXPECT_EQ(alive.Check(later), TVerdict::Start);
+  EXPECT_EQ(alive.Alive(), 31u);
+}
+
+size_t ThreadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+TEST(ChildReaperTest, OneThreadWaitsForEveryChild) {
+  ChildReaper();
+  // Let the reaper start before counting.
+  auto first = StartProcess({"true", {}, ""});
+  ASSERT_TRUE(first);
+  const size_t threads = ThreadCount();
+  std::vector<pid_t> pids;
+  std::vector<TChildReaper::TEnded> flags;
+  for (int i = 0; i < 20; ++i) {
+    TChildReaper::TEnded ended;
+    auto pid = StartProcess({"sleep", {"30"}, ""}, &ended);
+    ASSERT_TRUE(pid);
+    pids.push_back(*pid);
+    flags.push_back(ended);
+  }
+  EXPECT_LE(ThreadCount(), threads);
+  EXPECT_GE(ChildReaper().Watched(), 20u);
+  for (size_t i = 0; i < flags.size(); ++i) EXPECT_FALSE(flags[i]->load()) << i;
+  for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto allEnded = [&] {
+    return std::all_of(flags.begin(), flags.end(), [](const auto& f) { return f->load(); });
+  };
+  while (!allEnded() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(allEnded());
+  // Reaped: the ids are gone, not zombies.
+  for (pid_t pid : pids) EXPECT_EQ(::kill(pid, 0), -1) << pid;
 }
 
 TEST_F(RunCommandsTest, ProgramsAtExitStartOnce) {
