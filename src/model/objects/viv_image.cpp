@@ -5,6 +5,10 @@
 
 #include "base/clamped_numbers.h"
 #include "base/text.h"
+#include "image/bitmap_store.h"
+#include "image/colour/colour_management.h"
+#include "image/shadow_picture.h"
+#include "model/animation/keyframe.h"
 #include "model/objects/viv_slide.h"
 
 namespace viv {
@@ -13,6 +17,9 @@ namespace {
 constexpr int32_t kDefaultFrameInterval = 100;  // ms
 constexpr std::string_view kGifEnding = ".gif";
 constexpr std::string_view kSheetEnding = ".gif|framesatlas";
+// Shadow blur scales are kept to quarter octaves, so that small changes of the
+// drawn size do not make the shadow again.
+constexpr double kShadowScaleSteps = 4;
 
 TFiltering ReadFiltering(const TIniObject& block, TFiltering current) {
   return static_cast<TFiltering>(
@@ -130,6 +137,9 @@ void TVivImage::LoadImage() {
   TVivSlideHost* host = GetHost();
   if (host && !fRequestedName.empty()) fPicture = host->OpenPicture(fRequestedName);
   fPreviousPicture = {};
+  fColorLut.Reset();
+  if (auto* bitmaps = dynamic_cast<TBitmapStore*>(fPicture.Store()); bitmaps && ConvertsPicture())
+    fColorLut = MakePictureLut(bitmaps->ProfileRef(), nullptr);
   if (fProps) {
     TPointF units =
         AspectUnits(fBorder.UseAspect, fBorder.Aspect, static_cast<float>(fPicture.Width()),
@@ -177,11 +187,98 @@ TSizeF TVivImage::GetSourceSize() const {
   return {static_cast<float>(fPicture.Width()), static_cast<float>(fPicture.Height())};
 }
 
+TObjectGrade TVivImage::ColourGrade() {
+  TObjectGrade grade;
+  if (!fProps) return grade;
+  const auto& keys = fProps->KeyFrames;
+  const TGroupTracker& tracker = fProps->Trackers[kGroupColor];
+  int lo = tracker.Lo >= 0 ? tracker.Lo : tracker.First;
+  int hi = tracker.Hi >= 0 ? tracker.Hi : lo;
+  if (lo < 0 && !fColorLut) return grade;
+  fGrades.resize(keys.size() + 1);
+  auto wrapper = [&](int index) -> TColorGradeWrapper& {
+    // Without a keyframe of the group the conversion table alone.
+    size_t slot = index >= 0 ? static_cast<size_t>(index) : keys.size();
+    if (!fGrades[slot]) fGrades[slot] = MakeRef<TColorGradeWrapper>();
+    static const TFilterChain kNoFilters;
+    fGrades[slot]->Update(index >= 0 ? keys[slot]->Filters : kNoFilters, fColorLut);
+    return *fGrades[slot];
+  };
+  TColorGradeWrapper& lower = wrapper(lo);
+  TColorGradeWrapper& upper = wrapper(hi);
+  int kind = std::max(lower.ChainKind(), upper.ChainKind());
+  if (fColorLut || kind == kLutKindGrid) {
+    grade.Kind = kLutKindGrid;
+  } else if (kind == kLutKindChannels) {
+    grade.Kind = kLutKindChannels;
+  } else {
+    return grade;
+  }
+  grade.Lower = &lower;
+  grade.Upper = &upper;
+  grade.Fraction = lo == hi ? 0 : static_cast<float>(std::clamp(tracker.Fraction, 0.0, 1.0));
+  return grade;
+}
+
+void TVivImage::UpdateGeometry(bool recursive) {
+  TVivObject::UpdateGeometry(recursive);
+  RequestShadow();
+}
+
+void TVivImage::RequestShadow() {
+  if (!fShadow.Enabled || fShadow.Opacity <= 0 || fPicture.Empty() || fRequestedName.empty() ||
+      !(fSize.Width > 0))
+    return;
+  TVivSlideHost* host = GetHost();
+  if (!host) return;
+  // Picture pixels per presentation pixel where the object is drawn largest
+  // (or now, before its drawn sizes are known).
+  TSizeF drawn = MaxDrawnSize();
+  double outputPerPicture = drawn.Width > 0 ? drawn.Width / fSize.Width : fFrame.AxisX.Length();
+  double scale = host->DisplayScale() / outputPerPicture;
+  if (!std::isfinite(scale) || scale <= 0) return;
+  scale = std::exp2(std::round(std::log2(scale) * kShadowScaleSteps) / kShadowScaleSteps);
+  TShadowPictureParams params{fShadow.Size, fShadow.SpreadIndex, static_cast<float>(scale)};
+  std::string name = ShadowPictureName(params, fRequestedName);
+  if (name == fShadowName) return;
+  // Until the new one is there the object draws without shadow.
+  fShadowName = name;
+  fShadowPadding = viv::ShadowPadding(params);
+  fShadowPicture.Reset();
+  fChanged = true;
+  TRef<TVivSlideHost> keep(host);
+  auto make = [keep, name]() { return TRef<TPictureStore>(keep->OpenPicture(name).Store()); };
+  if (!host->PictureTasks) {
+    fShadowPicture = make();
+    return;
+  }
+  TVivSlideHost* ready = host;
+  host->PictureTasks->Add(TaskOwner(), make, [this, name, ready](TRef<TPictureStore> picture) {
+    {
+      std::lock_guard guard(fArrivedLock);
+      fArrivedName = name;
+      fArrivedShadow = std::move(picture);
+    }
+    fShadowArrived.store(true);
+    if (ready->PictureReady) ready->PictureReady();
+  });
+}
+
+void TVivImage::TakeArrivedShadow() {
+  if (!fShadowArrived.exchange(false)) return;
+  std::lock_guard guard(fArrivedLock);
+  // A shadow asked for before the picture changed again is not this one's.
+  if (fArrivedName == fShadowName) fShadowPicture = std::move(fArrivedShadow);
+  fArrivedShadow.Reset();
+}
+
 void TVivImage::DrawSelf(TObjectDrawer& drawer) {
-  if (!fPicture.Empty()) drawer.DrawImage(*this);
+  TakeArrivedShadow();
+  if (!ShownPicture().Empty()) drawer.DrawImage(*this);
 }
 
 bool TVivImage::IsChanged() const {
+  if (fShadowArrived.load()) return true;
   if (Kind() == TObjectKind::AniImage && CurrentFrame() != fDrawnFrame) return true;
   return TVivObject::IsChanged();
 }

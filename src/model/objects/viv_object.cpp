@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <numbers>
 
@@ -102,8 +103,14 @@ TVivObject::TVivObject(TVivObject* parent, TVivObjectProps* node) : fParent(pare
   if (parent) parent->fChildren.push_back(TRef<TVivObject>(this));
 }
 
+std::string TVivObject::TaskOwner() const {
+  char address[2 + 2 * sizeof(void*) + 1];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+  return (fProps ? fProps->Guid : std::string()) + "@" + address;
+}
+
 void TVivObject::CancelPictureTasks(TPictureTaskQueue& tasks) {
-  if (fProps && !fProps->Guid.empty()) tasks.Cancel(fProps->Guid);
+  tasks.Cancel(TaskOwner());
   for (auto& child : fChildren) child->CancelPictureTasks(tasks);
 }
 
@@ -138,6 +145,9 @@ void TVivObject::RemoveChild(TVivObject& child) {
   auto it = std::find_if(fChildren.begin(), fChildren.end(),
                          [&](const TRef<TVivObject>& c) { return c.Get() == &child; });
   if (it == fChildren.end()) return;
+  // Once unparented the child no longer reaches the host to cancel its own.
+  if (TVivSlideHost* host = GetHost(); host && host->PictureTasks)
+    child.CancelPictureTasks(*host->PictureTasks);
   child.Unparent();
   fChildren.erase(it);
   fChanged = true;
@@ -297,6 +307,20 @@ TPointF TVivObject::ShadowOffset() const {
                             ShadowBaseSize(), fShadow.ThreeD);
 }
 
+TVec3 TVivObject::ShadowShift() const {
+  TPointF screen = ShadowOffset();
+  if (!fShadow.ThreeD) return {screen.X, screen.Y, 0};
+  double d = std::sqrt(static_cast<double>(fFrame.AxisX.Length()) * fFrame.AxisY.Length()) *
+             fShadow.Distance * ShadowBaseSize() / 100;
+  double theta = Radians(fShadow.Angle);
+  auto unit = [](const TVec3& v) {
+    float length = v.Length();
+    return length > 0 ? v * (1 / length) : TVec3{};
+  };
+  return unit(fFrame.AxisX) * static_cast<float>(d * std::cos(theta)) +
+         unit(fFrame.AxisY) * static_cast<float>(d * std::sin(theta));
+}
+
 void TVivObject::SetShadowEnable(bool enabled) {
   if (enabled == fShadow.Enabled) return;
   fShadow.Enabled = enabled;
@@ -324,9 +348,12 @@ bool TVivObject::IsChanged() const {
 }
 
 float TVivObject::GetBlur() const {
+  // The slide's width as drawn: the same show blurs alike in any window.
   TVivSlide* slide = GetSlide();
   float width = slide ? slide->Size().Width : fSize.Width;
-  return width * Value(kBlur) * 0.01f;
+  TVivSlideHost* host = GetHost();
+  float scale = host ? host->DisplayScale() : 1;
+  return width * scale * Value(kBlur);
 }
 
 float TVivObject::GetOpacity() const {

@@ -151,6 +151,9 @@ class TVivObject : public TVivParams {
   const TShadowParams& Shadow() const { return fShadow; }
   // The shadow's screen offset from the object.
   TPointF ShadowOffset() const;
+  // The same as a displacement of the drawn quad: on the screen, or for 3D
+  // shadows along the object's own axes, in its plane.
+  TVec3 ShadowShift() const;
   // The length the shadow distance is a percentage of.
   virtual float ShadowBaseSize() const;
   void SetShadowEnable(bool enabled);
@@ -174,6 +177,9 @@ class TVivObject : public TVivParams {
  protected:
   void Cleanup() override;
   void CancelPictureTasks(TPictureTaskQueue& tasks);
+  // Whose background pictures are whose: the GUID, made unique to this
+  // object (a repeated slide holds the same GUIDs).
+  std::string TaskOwner() const;
   virtual void InitDefaults() {}
   // Recomputes fSize; the base keeps it as it is.
   virtual void UpdateSize() {}
