@@ -254,26 +254,35 @@ TEST_F(SlidePixelsTest, WhiteTextOnWhiteShowsItsDefaultShadow) {
 
 TEST_F(SlidePixelsTest, AShadowLiesInTheDirectionOfItsAngle) {
   // A 40 x 40 red square at half scale: fitted by 4.5 and halved, 90 x 90
-  // from (115, 45), 2.25 pixels per picture pixel. The shadow's offset is
-  // sqrt(2.25 x 2.25) x distance 20 x sqrt(40 x 40) / 100 = 18 pixels at
-  // the angle; its size 1 blurs it by one picture pixel.
+  // from (115, 45), 2.25 pixels per unit. The shadow's offset at the angle
+  // is sqrt(2.25 x 2.25) x distance 20 x base / 100: for a picture the base
+  // is sqrt(40 x 40), 18 pixels; for a box it is the side of its shadow
+  // picture, 40 padded by 3 on each side (size 1 blurs by one unit), 20.7
+  // pixels.
   struct TCase {
+    bool Box;
     int Angle;
     TPointF Shadow, Clear;  // a point in the shadow, its mirror without
   };
   const TCase kCases[] = {
-      {0, {214, 90}, {106, 90}},    // to the right
-      {90, {160, 144}, {160, 36}},  // below
+      {false, 0, {214, 90}, {106, 90}},    // to the right
+      {false, 90, {160, 144}, {160, 36}},  // below
+      {true, 0, {214, 90}, {106, 90}},
+      {true, 90, {160, 144}, {160, 36}},
   };
   for (const TCase& c : kCases) {
-    SCOPED_TRACE(c.Angle);
+    SCOPED_TRACE(std::string(c.Box ? "box " : "picture ") + std::to_string(c.Angle));
     std::string keys =
         "ShadowEnable=1\nShadowColor=0,0,255\nShadowOpacity=100\nShadowDistance=20\n"
         "ShadowSize=1\nShadowAngle=" +
         std::to_string(c.Angle) + "\n";
+    std::string half = Key(0, "ScaleX=50\nScaleY=50\n");
+    std::string object =
+        c.Box ? "object B:Box\nGUID=b\nSize=40,40\nColor1=255,0,0\n" + keys + half + "end\n"
+              : Picture("square.bmp", half, keys);
     TRef<TBitmap> frame =
-        Frame(OneSlideShow(Picture("square.bmp", Key(0, "ScaleX=50\nScaleY=50\n"), keys), 0xFFFFFF),
-              500, {{"square.bmp", "", SolidBmp(40, 40, {255, 0, 0}), TPackMethod::Stored}});
+        Frame(OneSlideShow(object, 0xFFFFFF), 500,
+              {{"square.bmp", "", SolidBmp(40, 40, {255, 0, 0}), TPackMethod::Stored}});
     ASSERT_TRUE(frame);
     EXPECT_TRUE(Near(frame->Pixel(160, 90), {255, 0, 0}, 2));
     EXPECT_TRUE(

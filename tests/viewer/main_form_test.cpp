@@ -18,6 +18,8 @@
 #include "image/loaders/png_loader.h"
 #include "model/object_model_init.h"
 #include "support/scratch_folder.h"
+#include "text/buttons/button_pictures.h"
+#include "text/pictures/text_pictures.h"
 
 namespace viv {
 namespace {
@@ -32,6 +34,8 @@ class MainFormTest : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     InstallImageLibrary();
     InitObjectModel();
+    InitTextLibrary();
+    InstallButtonPictures();
   }
   void TearDown() override {
     fForm.reset();

@@ -7,7 +7,6 @@
 #include "base/text.h"
 #include "image/bitmap_store.h"
 #include "image/colour/colour_management.h"
-#include "image/shadow_picture.h"
 #include "model/animation/keyframe.h"
 #include "model/objects/viv_slide.h"
 
@@ -17,9 +16,6 @@ namespace {
 constexpr int32_t kDefaultFrameInterval = 100;  // ms
 constexpr std::string_view kGifEnding = ".gif";
 constexpr std::string_view kSheetEnding = ".gif|framesatlas";
-// Shadow blur scales are kept to quarter octaves, so that small changes of the
-// drawn size do not make the shadow again.
-constexpr double kShadowScaleSteps = 4;
 
 TFiltering ReadFiltering(const TIniObject& block, TFiltering current) {
   return static_cast<TFiltering>(
@@ -222,54 +218,7 @@ TObjectGrade TVivImage::ColourGrade() {
 
 void TVivImage::UpdateGeometry(bool recursive) {
   TVivObject::UpdateGeometry(recursive);
-  RequestShadow();
-}
-
-void TVivImage::RequestShadow() {
-  if (!fShadow.Enabled || fShadow.Opacity <= 0 || fPicture.Empty() || fRequestedName.empty() ||
-      !(fSize.Width > 0))
-    return;
-  TVivSlideHost* host = GetHost();
-  if (!host) return;
-  // Picture pixels per presentation pixel where the object is drawn largest
-  // (or now, before its drawn sizes are known).
-  TSizeF drawn = MaxDrawnSize();
-  double outputPerPicture = drawn.Width > 0 ? drawn.Width / fSize.Width : fFrame.AxisX.Length();
-  double scale = host->DisplayScale() / outputPerPicture;
-  if (!std::isfinite(scale) || scale <= 0) return;
-  scale = std::exp2(std::round(std::log2(scale) * kShadowScaleSteps) / kShadowScaleSteps);
-  TShadowPictureParams params{fShadow.Size, fShadow.SpreadIndex, static_cast<float>(scale)};
-  std::string name = ShadowPictureName(params, fRequestedName);
-  if (name == fShadowName) return;
-  // Until the new one is there the object draws without shadow.
-  fShadowName = name;
-  fShadowPadding = viv::ShadowPadding(params);
-  fShadowPicture.Reset();
-  fChanged = true;
-  TRef<TVivSlideHost> keep(host);
-  auto make = [keep, name]() { return TRef<TPictureStore>(keep->OpenPicture(name).Store()); };
-  if (!host->PictureTasks) {
-    fShadowPicture = make();
-    return;
-  }
-  TVivSlideHost* ready = host;
-  host->PictureTasks->Add(TaskOwner(), make, [this, name, ready](TRef<TPictureStore> picture) {
-    {
-      std::lock_guard guard(fArrivedLock);
-      fArrivedName = name;
-      fArrivedShadow = std::move(picture);
-    }
-    fShadowArrived.store(true);
-    if (ready->PictureReady) ready->PictureReady();
-  });
-}
-
-void TVivImage::TakeArrivedShadow() {
-  if (!fShadowArrived.exchange(false)) return;
-  std::lock_guard guard(fArrivedLock);
-  // A shadow asked for before the picture changed again is not this one's.
-  if (fArrivedName == fShadowName) fShadowPicture = std::move(fArrivedShadow);
-  fArrivedShadow.Reset();
+  if (!fPicture.Empty()) RequestShadow(fRequestedName);
 }
 
 void TVivImage::DrawSelf(TObjectDrawer& drawer) {
@@ -278,7 +227,6 @@ void TVivImage::DrawSelf(TObjectDrawer& drawer) {
 }
 
 bool TVivImage::IsChanged() const {
-  if (fShadowArrived.load()) return true;
   if (Kind() == TObjectKind::AniImage && CurrentFrame() != fDrawnFrame) return true;
   return TVivObject::IsChanged();
 }

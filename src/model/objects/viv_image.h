@@ -1,8 +1,6 @@
 // Picture objects: images and their sprite-sheet animations.
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,28 +70,18 @@ class TVivImage : public TVivObject {
   // lowered once a level above 0 was used.
   int ReductionLevel(float displayScale);
 
-  // The drop shadow: white with the blurred alpha of the picture, padded by
-  // ShadowPadding picture pixels on each side; none until it has been made.
-  TPictureStore* ShadowPicture() const { return fShadowPicture.Get(); }
-
   // The picture's colour conversion table for the display (none when it needs none).
   TBitmap* GetColorLut() const { return fColorLut.Get(); }
   // The colour grading to draw with now: the lookups of the colour group's
   // two keyframes around the current time, each its filter chain started
   // from the conversion table; no kind when there is nothing to grade.
   TObjectGrade ColourGrade();
-  int32_t ShadowPadding() const { return fShadowPadding; }
 
  protected:
   void InitDefaults() override;
   void UpdateSize() override;
   // Drops the loaded picture when the name it is asked for changes.
   void RequestPicture();
-  // Asks for the shadow of the loaded picture when its name changed: through
-  // the host's background queue when it has one, else at once.
-  void RequestShadow();
-  // The shadow picture made in the background, taken over where it is drawn.
-  void TakeArrivedShadow();
 
   std::string fImageName;
   bool fAntialiased = true;
@@ -119,14 +107,6 @@ class TVivImage : public TVivObject {
   // One per keyframe of the node, by its index; the last one when the colour
   // group has no keyframe.
   std::vector<TRef<TColorGradeWrapper>> fGrades;
-  std::string fShadowName;  // the shadow asked for last
-  int32_t fShadowPadding = 0;
-  TRef<TPictureStore> fShadowPicture;
-  // Filled by the background queue's callback, on whatever thread delivers.
-  std::mutex fArrivedLock;
-  std::string fArrivedName;
-  TRef<TPictureStore> fArrivedShadow;
-  std::atomic<bool> fShadowArrived{false};
 };
 
 }  // namespace viv

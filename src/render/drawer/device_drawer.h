@@ -159,10 +159,10 @@ class TDeviceDrawer : public TRefObject, public TObjectDrawer {
                                                       TFilterChain chain) = 0;
   // The keyframe's lookup texture of a kind, made again when its wrapper changed.
   TRef<TColorLookupTexture> LookupTexture(TColorGradeWrapper& wrapper, int kind);
-  // An image's drop shadow, under the picture drawn with these parameters at
-  // `at` (rectangle coordinates) and this size.
-  void DrawShadow(TVivImage& image, TPictureStore& shadow, const TImageDrawParams& picture,
-                  TPointF at, TSizeF shown);
+  // An object's drop shadow, under what it draws: the source rectangle of
+  // its picture at `at` (rectangle coordinates) and this size, at an opacity.
+  void DrawShadow(const TVivObject& object, TPictureStore& shadow, float opacity,
+                  const TRectF& source, TPointF at, TSizeF shown);
   // The slide's background over a rectangle of its own units, with an alpha.
   virtual void DrawBackground(const TVivSlide& slide, const TRectF& rect, uint8_t alpha);
   void DrawBackgroundDescription(const TVivSlide& slide, const TSlideBackground& background,

@@ -77,7 +77,8 @@ void TDeviceDrawer::DrawImage(TVivImage& image) {
   TPointF rect = image.RectOrigin();
   TSizeF shown{params.Source.Width(), params.Source.Height()};
   if (TPictureStore* shadow = image.ShadowPicture(); shadow && image.Shadow().Enabled)
-    DrawShadow(image, *shadow, params, {rect.X + thickness, rect.Y + thickness}, shown);
+    DrawShadow(image, *shadow, params.Opacity, params.Source,
+               {rect.X + thickness, rect.Y + thickness}, shown);
   if (bordered)
     DrawBorder(frame, rect, params.Antialiased, border.ManagedBorderColour, params.Opacity, shown,
                image.Size());
@@ -99,22 +100,21 @@ TRef<TColorLookupTexture> TDeviceDrawer::LookupTexture(TColorGradeWrapper& wrapp
   return texture;
 }
 
-void TDeviceDrawer::DrawShadow(TVivImage& image, TPictureStore& shadow,
-                               const TImageDrawParams& picture, TPointF at, TSizeF shown) {
-  const TShadowParams& settings = image.Shadow();
+void TDeviceDrawer::DrawShadow(const TVivObject& object, TPictureStore& shadow, float opacity,
+                               const TRectF& source, TPointF at, TSizeF shown) {
+  const TShadowParams& settings = object.Shadow();
   TImageDrawParams params;
-  params.Opacity = picture.Opacity * settings.Opacity / 100;
+  params.Opacity = opacity * settings.Opacity / 100;
   if (params.Opacity <= 0) return;
   params.Filtering = TDrawFiltering::Bilinear;
   params.Premultiplied = true;
   params.TextColour = settings.ManagedColour & 0xFFFFFF;
   // The shadow picture is the whole picture padded on every side: the shown
   // part and its padding, around where the picture goes.
-  auto pad = static_cast<float>(image.ShadowPadding());
-  const TRectF& source = picture.Source;
+  auto pad = static_cast<float>(object.ShadowPadding());
   params.Source = {source.Left, source.Top, source.Right + 2 * pad, source.Bottom + 2 * pad};
-  const TPlacementFrame& frame = image.Frame();
-  TVec3 origin = frame.Point(at.X - pad, at.Y - pad) + image.ShadowShift();
+  const TPlacementFrame& frame = object.Frame();
+  TVec3 origin = frame.Point(at.X - pad, at.Y - pad) + object.ShadowShift();
   DrawImage(shadow, origin, params, frame.AxisY, frame.AxisX,
             {shown.Width + 2 * pad, shown.Height + 2 * pad});
 }
@@ -126,7 +126,10 @@ void TDeviceDrawer::DrawBox(TVivBox& box) {
   TBoxFill fill{FillCodeOf(box.FillMode()), box.ManagedColour1(), box.ManagedColour2(),
                 box.GetOpacity(), static_cast<uint8_t>(box.Antialiased() ? kAllEdges : 0)};
   TPointF rect = box.RectOrigin();
-  DrawBox(frame.Point(rect.X, rect.Y), box.Size(), fill, frame.AxisY, frame.AxisX);
+  TSizeF size = box.Size();
+  if (TPictureStore* shadow = box.ShadowPicture(); shadow && box.Shadow().Enabled)
+    DrawShadow(box, *shadow, box.GetOpacity(), {0, 0, size.Width, size.Height}, rect, size);
+  DrawBox(frame.Point(rect.X, rect.Y), size, fill, frame.AxisY, frame.AxisX);
 }
 
 void TDeviceDrawer::DrawViewPort(TVivViewPort& viewport) {
