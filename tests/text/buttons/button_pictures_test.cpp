@@ -420,6 +420,11 @@ TEST_F(ButtonPictures, APointerOverAButtonKeepsItsPictureShown) {
     SCOPED_TRACE(frame);
     slide.MouseEvent({centre.X, centre.Y}, 0, 0, TMouseEvent::Move);
     EXPECT_EQ(button.State(), 1);
+    if (frame > 0) {
+      // The state did not change: the picture stays loaded, nothing to redraw.
+      EXPECT_FALSE(button.Picture().Empty());
+      EXPECT_FALSE(slide.IsChanged());
+    }
     EXPECT_EQ(shownName(), frame == 0 ? "Button: glass:0:" : "Button: glass:1:");
     slide.Animate(true, slide.StartTime() + 200 + frame);
     EXPECT_EQ(shownName(), "Button: glass:1:");
