@@ -114,6 +114,8 @@ std::string TVivObject::TaskOwner() const {
 }
 
 void TVivObject::CancelPictureTasks(TPictureTaskQueue& tasks) {
+  // Tasks queued by the GUID alone, and this object's own.
+  if (fProps && !fProps->Guid.empty()) tasks.Cancel(fProps->Guid);
   tasks.Cancel(TaskOwner());
   for (auto& child : fChildren) child->CancelPictureTasks(tasks);
 }
