@@ -178,7 +178,7 @@ const std::string* TMappedFileSource::MappedName(std::string_view name) const {
 }
 
 TRef<TStream> TMappedFileSource::OpenStream(std::string_view name) {
-  const std::string* target = MappedName(name);
+  const std::string* target = MappedName(name.substr(0, name.find('|')));
   return OpenUnmapped(target ? std::string_view(*target) : name);
 }
 
@@ -189,7 +189,9 @@ TRef<TStream> TMappedFileSource::OpenUnmapped(std::string_view name) {
 // --- TPackedFileSource
 
 TRef<TStream> TPackedFileSource::OpenUnmapped(std::string_view name) {
-  auto entry = fPackage->FindEntry(name);
+  // What follows "|" asks for a way of reading the file ("|framesatlas"),
+  // as on disk; it is no part of the entry's name.
+  auto entry = fPackage->FindEntry(name.substr(0, name.find('|')));
   if (!entry) return nullptr;
   return fPackage->OpenEntryStream(*entry, LoadReadCallback(),
                                    TPartialStream::kPieceWithoutCallback);

@@ -176,7 +176,17 @@ TRef<TSysBitmapStore> TShadowGenerator::Generate(TBitmapStore& source,
                                                  std::string name) const {
   TRef<TBitmap> shadow = MakeShadowBitmap(*source.GetMipLevel(0), params);
   if (!shadow) return nullptr;
-  return MakeRef<TWrapperBitmapStore>(std::move(name), shadow, "generated");
+  // White with the shadow as its alpha: drawn tinted with the shadow colour.
+  auto tinted = MakeRef<TBitmap>(shadow->Width(), shadow->Height(), TPixelFormat::Argb32);
+  for (int32_t y = 0; y < shadow->Height(); ++y) {
+    const uint8_t* in = shadow->Row(y);
+    uint8_t* out = tinted->Row(y);
+    for (int32_t x = 0; x < shadow->Width(); ++x, out += 4) {
+      out[0] = out[1] = out[2] = 0xFF;
+      out[3] = in[x];
+    }
+  }
+  return MakeRef<TWrapperBitmapStore>(std::move(name), tinted, "generated");
 }
 
 }  // namespace viv

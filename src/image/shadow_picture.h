@@ -46,7 +46,8 @@ TRef<TBitmap> MakeShadowBitmap(const TBitmap& source, const TShadowPictureParams
 
 class TShadowGenerator {
  public:
-  // The shadow of level 0 of a source, as a picture source of its own.
+  // The shadow of level 0 of a source, as a picture source of its own: a
+  // 32-bit picture, white, with the shadow as its alpha.
   TRef<TSysBitmapStore> Generate(TBitmapStore& source, const TShadowPictureParams& params,
                                  std::string name) const;
 };

@@ -307,7 +307,7 @@ TEST(ObjectDrawState, OpacityBlurAndChanges) {
   TVivSlide& slide = show.Load(OneSlideProject(objects));
   TVivObject& box = ObjectNamed(slide, "B");
   EXPECT_FLOAT_EQ(box.GetOpacity(), 40);
-  EXPECT_FLOAT_EQ(box.GetBlur(), 192);  // the slide's width × 10 %
+  EXPECT_FLOAT_EQ(box.GetBlur(), 19200);  // the slide's width × 10
 
   // Changes are reported until drawn, and again when a value moves.
   EXPECT_TRUE(slide.IsChanged());

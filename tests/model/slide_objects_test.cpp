@@ -181,6 +181,39 @@ TEST(TextObjects, LinesOfTheText) {
   }
 }
 
+TEST(ImageObjects, ColourGradingFollowsTheColourGroupsKeyframes) {
+  // No filters at 0, Invert at 1000 (a per-channel filter), Levels at 2000
+  // (a grid filter): between two keyframes their lookups and the fraction.
+  TTestShow show;
+  TVivSlide& slide = show.Load(OneSlideProject(
+      "object P:Image\nGUID=p\n" + Key(0) + Key(1000, "object Invert:Filter\nend\n") +
+      Key(2000, "object Levels:Filter\nMax=127\nend\n") + "end\n"));
+  auto& image = ObjectAs<TVivImage>(slide, "P");
+  struct TCase {
+    double Time;
+    int Kind;
+    float Fraction;
+    int LowerKind, UpperKind;
+  };
+  const TCase kCases[] = {
+      {500, kLutKindChannels, 0.5f, kLutKindNone, kLutKindChannels},
+      {1250, kLutKindGrid, 0.25f, kLutKindChannels, kLutKindGrid},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Time);
+    slide.Animate(true, slide.StartTime() + c.Time);
+    TObjectGrade grade = image.ColourGrade();
+    EXPECT_EQ(grade.Kind, c.Kind);
+    EXPECT_FLOAT_EQ(grade.Fraction, c.Fraction);
+    ASSERT_TRUE(grade.Lower && grade.Upper);
+    EXPECT_EQ(grade.Lower->ChainKind(), c.LowerKind);
+    EXPECT_EQ(grade.Upper->ChainKind(), c.UpperKind);
+  }
+  // Without filters nor a conversion table nothing is graded.
+  TVivSlide& plain = show.Load(OneSlideProject("object P:Image\nGUID=p\n" + Key(0) + "end\n"));
+  EXPECT_EQ(ObjectAs<TVivImage>(plain, "P").ColourGrade().Kind, kLutKindNone);
+}
+
 TEST(TextObjects, CaptionsShadowsAndColours) {
   TTestShow show;
   TVivSlide& slide = show.Load(OneSlideProject(
@@ -376,7 +409,9 @@ class MouseTest : public ::testing::Test {
   void SetUp() override {
     fShow.Write("Buttons/aqua/btn.ini", "[Main]\n");
     fSlide = &fShow.Load(OneSlideProject(
-        Object("Link", "Text", "-50,0", "Text=Go\nAction=GOTOSLIDE(7)\n") +
+        Object("Link", "Text", "-50,0",
+               "Text=Go\nAction=GOTOSLIDE(7)\nTextColor=255,0,0\nTextColorHover=0,255,0\n"
+               "TextColorClick=0,0,255\n") +
             Object("Plain", "Text", "50,0", "Text=Nothing\n") +
             Object("Panel", "Box", "0,-50", "Size=1920,1080\nAction=nextslide\n") +
             Object("Btn", "Button", "0,50", "Action=exit\n",
@@ -448,6 +483,20 @@ TEST_F(MouseTest, MovesSetHoverStates) {
   EXPECT_EQ(Text("Plain").State(), 0);
   // Other buttons than the left find nothing.
   Run({{kLink, 2, 0, TMouseEvent::Move, "", std::nullopt}});
+}
+
+TEST_F(MouseTest, TextsShowTheColourOfTheirState) {
+  constexpr uint32_t kNormal = 0xFFFF0000, kHover = 0xFF00FF00, kClick = 0xFF0000FF;
+  EXPECT_EQ(Text("Link").StateColour(), kNormal);
+  Run({{kLink, 0, 0, TMouseEvent::Move, "Link", std::nullopt}});
+  EXPECT_EQ(Text("Link").StateColour(), kHover);
+  Run({{kLink, 0, 1, TMouseEvent::Press, "Link", std::nullopt}});
+  EXPECT_EQ(Text("Link").StateColour(), kClick);
+  EXPECT_EQ(Text("Link").DrawColour(), kClick & 0xFFFFFF);
+  Run({{kLink, 16, 1, TMouseEvent::Release, "Link", kGoto}});
+  EXPECT_EQ(Text("Link").StateColour(), kHover);
+  Run({{kEmpty, 0, 0, TMouseEvent::Move, "Slide1", std::nullopt}});
+  EXPECT_EQ(Text("Link").StateColour(), kNormal);
 }
 
 TEST_F(MouseTest, ButtonsAndTheirCaptions) {

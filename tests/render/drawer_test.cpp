@@ -10,17 +10,18 @@
 #include <functional>
 #include <stdexcept>
 
+#include "../model/model_test_support.h"
 #include "image/bitmap_store.h"
 #include "image/image_library.h"
 #include "model/objects/viv_slide.h"
-#include "../model/model_test_support.h"
-#include "support/bmp_bytes.h"
 #include "render/drawer/box_fill.h"
 #include "render/drawer/device_picture.h"
 #include "render/drawer/gauss_blur_schedule.h"
 #include "render/drawer/root_item.h"
 #include "render/gl/gl_engine.h"
+#include "render/textures/texture_store.h"
 #include "render_test_support.h"
+#include "support/bmp_bytes.h"
 
 namespace viv {
 namespace {
@@ -182,6 +183,56 @@ TEST_F(DrawerTest, PicturesOneToOneAndThroughTheIdentityGrading) {
   // The grid's levels are 8n + n / 4, which strays from the identity by up to 2.
   EXPECT_LE(grid, 3);
   EXPECT_LE(curve, 1);
+}
+
+TEST_F(DrawerTest, PicturesThroughLookupsOfAFilterChain) {
+  // Red under Invert is cyan, through a grid and through curves; half way
+  // from the identity to Invert it is mid grey.
+  Open(96, 32);
+  auto bitmap = MakeRef<TBitmap>(30, 30, TPixelFormat::Argb32);
+  bitmap->Fill(0xFFFF0000);
+  // A picture of its own for each, so that each is first made into a texture
+  // while its lookups are bound.
+  TRef<TBitmapStore> red[3];
+  for (auto& picture : red) picture = MakeRef<TWrapperBitmapStore>("red", bitmap, "generated");
+  TFilterChain invert{CreateObjectFilter("Invert")};
+  using TKind = TColorLookupTexture::TKind;
+  TRef<TColorLookupTexture> grid = fDrawer->MakeLookupTexture(TKind::Grid, {}, invert);
+  TRef<TColorLookupTexture> curve = fDrawer->MakeLookupTexture(TKind::Curve, {}, invert);
+  TRef<TColorLookupTexture> identity = fDrawer->MakeLookupTexture(TKind::Curve, {}, {});
+  TRef<TBitmap> frame = Frame([&](TDeviceDrawer& drawer) {
+    drawer.Clear(0xFF000000, false);
+    TImageDrawParams params;
+    params.Opacity = 100;
+    params.Premultiplied = true;
+    params.Grading = TColourGrading::Grid;
+    params.Lower = grid, params.Upper = grid;
+    drawer.DrawImage(*red[0], {0, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 30});
+    params.Grading = TColourGrading::Curves;
+    params.Lower = curve, params.Upper = curve;
+    drawer.DrawImage(*red[1], {32, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 30});
+    params.Lower = identity, params.ColourFraction = 0.5f;
+    drawer.DrawImage(*red[2], {64, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 30});
+  });
+  ASSERT_TRUE(frame);
+  EXPECT_LE(ChannelDistance(frame->Pixel(15, 15), 0xFF00FFFF), 1);
+  EXPECT_LE(ChannelDistance(frame->Pixel(47, 15), 0xFF00FFFF), 1);
+  EXPECT_LE(ChannelDistance(frame->Pixel(79, 15), 0xFF808080), 1);
+}
+
+TEST_F(DrawerTest, TheLodBiasReachesThePicturesTextures) {
+  Open(32, 32);
+  TRef<TBitmapStore> picture = PatternPicture(30, 30);
+  Frame([&](TDeviceDrawer& drawer) {
+    TImageDrawParams params;
+    params.Opacity = 100;
+    params.LodBias = -0.5f;
+    drawer.DrawImage(*picture, {0, 0, 0}, params, {0, 1, 0}, {1, 0, 0}, {30, 30});
+  });
+  TMultiTexture6* set = TextureSetFor(*picture, fDrawer->Textures(), 0, 1, 1, false, false);
+  ASSERT_TRUE(set);
+  ASSERT_FALSE(set->Tiles().empty());
+  for (const auto& tile : set->Tiles()) EXPECT_FLOAT_EQ(tile->LodBias, -0.5f);
 }
 
 // The horizontal profile of a blurred step, worked out from the rules: the

@@ -18,10 +18,13 @@
 #include "engine/composition/frame_renderer.h"
 #include "engine/engine_test_support.h"
 #include "image/image_library.h"
+#include "image/loaders/png_loader.h"
 #include "model/object_model_init.h"
 #include "support/scratch_folder.h"
 #include "viewer/actions/child_reaper.h"
 #include "viewer/actions/start_limiter.h"
+#include "text/buttons/button_pictures.h"
+#include "text/pictures/text_pictures.h"
 
 namespace viv {
 namespace {
@@ -36,6 +39,8 @@ class MainFormTest : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     InstallImageLibrary();
     InitObjectModel();
+    InitTextLibrary();
+    InstallButtonPictures();
   }
   void TearDown() override {
     fForm.reset();
@@ -303,6 +308,63 @@ TEST_F(MainFormTest, ShortSlidesStartTheirProgramsWithinTheLimits) {
   EXPECT_GE(count, 1u);
   // In any second at most kMaxStartsPerSecond starts.
   EXPECT_LE(count, kMaxStartsPerSecond * (static_cast<size_t>(seconds) + 1)) << seconds << " s";
+}
+
+// A 6 x 5 picture of one colour, and a button state whose nine pieces come
+// from it.
+std::string SolidPng(uint32_t colour) {
+  TBitmap bitmap(6, 5, TPixelFormat::Argb32);
+  bitmap.Fill(colour);
+  return EncodePng(bitmap);
+}
+std::string StateSection(const std::string& section, const std::string& file) {
+  return "[" + section + "]\nLeftTop=" + file + ",0,0,2,1\nTop=" + file +
+         ",2,0,3,1\nRightTop=" + file + ",4,0,6,1\nRight=" + file +
+         ",4,1,6,3\nRightBottom=" + file + ",4,3,6,5\nBottom=" + file +
+         ",2,3,3,5\nLeftBottom=" + file + ",0,3,2,5\nLeft=" + file + ",0,1,2,3\nCenter=" + file +
+         ",3,1,4,3\n";
+}
+
+TEST_F(MainFormTest, AHoveredButtonShowsItsHoverPicture) {
+  // The "glass" theme: red pieces for the normal state, green for hover. The
+  // button fills the slide's height in the middle of the window.
+  std::string project = "[Main]\n" + Windowed("PathToButtons=Buttons\n") +
+                        "[Times]\nopt_slidescount=1\nopt_synchpos1=100000\n"
+                        "[Slide1]\nbstyle=1\nbcolor=16777215\nobject Container:Root\n"
+                        "object B:Button\nGUID=b\nTheme=glass\nAction=exit\nend\nend\n";
+  std::string path = fFolder / "button.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"Buttons\\glass\\btn.ini", "",
+                 StateSection("NormalState", "n.png") + StateSection("HoverState", "h.png"),
+                 TPackMethod::Stored},
+                {"Buttons\\glass\\n.png", "", SolidPng(0xFFFF0000), TPackMethod::Stored},
+                {"Buttons\\glass\\h.png", "", SolidPng(0xFF00FF00), TPackMethod::Stored}},
+               {});
+  Open(path);
+  ASSERT_TRUE(Pump([&] { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }));
+  ASSERT_TRUE(Pump([&] { return At(0); }));
+  TRef<TBitmap> picture;
+  fForm->Viewer()->OnPicture = [&](TRef<TBitmap> taken) { picture = taken; };
+  auto centre = [&] {
+    picture.Reset();
+    fForm->CapturePicture();
+    EXPECT_TRUE(Pump([&] { return bool(picture); }));
+    return picture ? picture->Pixel(160, 90) & 0xFFFFFF : 0xDEADu;
+  };
+  EXPECT_EQ(centre(), 0xFF0000u);
+  WaitOutMouseQuiet();
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 160;
+  motion.motion.y = 90;
+  fForm->HandleEvent(motion);
+  PumpFor(20);
+  // Every frame tests the pointer again: the hover picture stays.
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(centre(), 0x00FF00u);
+  }
 }
 
 }  // namespace

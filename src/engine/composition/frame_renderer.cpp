@@ -1,5 +1,8 @@
 #include "engine/composition/frame_renderer.h"
 
+#include <chrono>
+#include <thread>
+
 #include "render/gl/gl_engine.h"
 
 namespace viv {
@@ -7,6 +10,9 @@ namespace {
 
 // A slide that will never build stays a gap; never more passes than this.
 constexpr int kMaxPasses = 2 * TSlideCache::kMaxCapacity;
+// How long a frame waits for the pictures made in the background.
+constexpr auto kMaxPictureWait = std::chrono::milliseconds(20000);
+constexpr auto kPictureWaitStep = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -44,6 +50,14 @@ TRef<TBitmap> TFrameRenderer::Render(double time, TFrameReport* report) {
   const TSlideArea& area = fLoader->SlideArea();
   TComposedFrame composed;
   bool something = ComposeFrame(*fRoot, fSlideList, fOverlay.Get(), area.Rect, &composed);
+  // What the slides asked for in the background is in the frame, as the
+  // player shows it a moment later.
+  TBackgroundPictureQueue& pictures = fLoader->Producer().PictureQueue();
+  for (auto waited = std::chrono::milliseconds(0);
+       pictures.Pending() > pictures.Finished() && waited < kMaxPictureWait;
+       waited += kPictureWaitStep)
+    std::this_thread::sleep_for(kPictureWaitStep);
+  pictures.Deliver();
   if (report) {
     *report = {};
     report->Time = time;
@@ -64,6 +78,7 @@ TRef<TBitmap> TFrameRenderer::Render(double time, TFrameReport* report) {
   }
   const TPixelRect& rect = area.Rect;
   fDrawer->SetViewRect(rect);
+  fDrawer->SetCamera(fLoader->Producer().Host().Camera());
   fDrawer->SetLogicalView({static_cast<float>(rect.Left), static_cast<float>(rect.Top),
                            static_cast<float>(rect.Right), static_cast<float>(rect.Bottom)},
                           {static_cast<float>(rect.Width()), static_cast<float>(rect.Height())},

@@ -269,7 +269,9 @@ void TThirdSlide::Draw(TObjectDrawer& drawer) {
     params.Filtering = TDrawFiltering::Bilinear;
     if (sprite.Lookup) {
       params.Grading = TColourGrading::Grid;
+      // Both ends of the mix are the one conversion.
       params.Lower = sprite.Lookup;
+      params.Upper = sprite.Lookup;
     }
     auto l = static_cast<float>(sprite.Rect.Left), t = static_cast<float>(sprite.Rect.Top);
     auto w = static_cast<float>(sprite.Rect.Width()), h = static_cast<float>(sprite.Rect.Height());

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "engine/loading/effect_slides.h"
+#include "image/colour/colour_management.h"
 #include "model/animation/anim_params.h"
 
 namespace viv {
@@ -39,11 +40,22 @@ TSlideProducer::TSlideProducer(TRef<TVivSource> source) : fSource(std::move(sour
       MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&fSource->Accessor()),
                              fSource->PresentationWidth(), fSource->PresentationHeight(), buttons);
   fHost->SlideCount = fSource->SlideCount();
+  fPictureQueue = MakeRef<TBackgroundPictureQueue>();
+  fHost->PictureTasks = fPictureQueue;
+  // Colour keys as the display shows them, unless the show switched that off.
+  if (!ColorManagementOff())
+    fHost->ColourTransform = [](uint32_t colour) { return ConvertColor(nullptr, colour); };
   fEffectSlides = MakeRef<TShowEffectContext>(fSource, fHost);
   // Whatever makes slides can meet custom transitions.
   InstallEngineServices();
   fFixedSize = main && main->ReadBool("opt_scr_fullfixedsize", false);
   SetWindow(fSource->PresentationWidth(), fSource->PresentationHeight(), false);
+}
+
+void TSlideProducer::Cleanup() {
+  // Its tasks hold the host, which holds the queue: ending the queue ends that.
+  if (fPictureQueue) fPictureQueue->Stop();
+  TRefObject::Cleanup();
 }
 
 double TSlideProducer::ShowAspect() const {

@@ -9,6 +9,7 @@
 #include "base/ref_object.h"
 #include "engine/composition/slide_area.h"
 #include "engine/composition/viv_filter.h"
+#include "engine/loading/picture_tasks.h"
 #include "engine/loading/timing.h"
 #include "model/objects/viv_slide.h"
 #include "model/slide_host.h"
@@ -47,6 +48,9 @@ class TSlideProducer : public TRefObject {
 
   TVivSource& Source() const { return *fSource; }
   TVivSlideHost& Host() const { return *fHost; }
+  // The host's background pictures (shadows); whoever draws hands them over
+  // with Deliver.
+  TBackgroundPictureQueue& PictureQueue() const { return *fPictureQueue; }
 
   // The window's client size and the cover flag; the slide area follows.
   void SetWindow(int32_t width, int32_t height, bool cover);
@@ -69,6 +73,9 @@ class TSlideProducer : public TRefObject {
   // A dialog page by name ("help" finds the help dialog); none without its section.
   TRef<TVivDialog> CreateDialog(const std::string& name);
 
+ protected:
+  void Cleanup() override;
+
  private:
   double ShowAspect() const;
   void ScaleToSlideArea(TVivSlide& slide) const;
@@ -76,6 +83,7 @@ class TSlideProducer : public TRefObject {
 
   TRef<TVivSource> fSource;
   TRef<TVivSlideHost> fHost;
+  TRef<TBackgroundPictureQueue> fPictureQueue;
   TRef<TEffectSlideContext> fEffectSlides;
   int32_t fWindowWidth = 0, fWindowHeight = 0;
   double fHorizontalScale = 100, fVerticalScale = 100;

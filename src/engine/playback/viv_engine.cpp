@@ -506,6 +506,8 @@ void TVivEngine::LoopBody() {
     if (!file.empty()) ExecuteAction({TActionKind::RunApp, 0, file});
   }
 
+  // Shadows made in the background reach their objects here, on the thread that draws them.
+  fLoader->Producer().PictureQueue().Deliver();
   if (!fSlideList.empty() && SlidesReady(false))
     DrawFrame((flags & (TVivDrawController::kStateRefresh | TVivDrawController::kStateLost)) != 0);
 
@@ -539,6 +541,7 @@ bool TVivEngine::DrawFrame(bool forced) {
     T3DDrawer& drawer = fDrawController->Drawer();
     const TPixelRect& rect = area.Rect;
     drawer.SetViewRect(rect);
+    drawer.SetCamera(fLoader->Producer().Host().Camera());
     drawer.SetLogicalView({static_cast<float>(rect.Left), static_cast<float>(rect.Top),
                            static_cast<float>(rect.Right), static_cast<float>(rect.Bottom)},
                           {static_cast<float>(rect.Width()), static_cast<float>(rect.Height())},

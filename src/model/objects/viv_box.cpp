@@ -1,6 +1,8 @@
 #include "model/objects/viv_box.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace viv {
 namespace {
@@ -32,7 +34,24 @@ bool TVivBox::IsInvisible() const {
 }
 
 void TVivBox::DrawSelf(TObjectDrawer& drawer) {
+  TakeArrivedShadow();
   if (!IsInvisible()) drawer.DrawBox(*this);
+}
+
+void TVivBox::UpdateGeometry(bool recursive) {
+  TVivObject::UpdateGeometry(recursive);
+  if (!IsInvisible()) RequestShadow(ShadowSourceName());
+}
+
+std::string TVivBox::ShadowSourceName() const {
+  auto side = [](float v) { return std::to_string(std::max(1L, std::lround(v))); };
+  // Shape 1, a rectangle reaching the edges, without a soft border.
+  return "PresetedMask:" + side(fSize.Width) + ":" + side(fSize.Height) + ":1:100:0";
+}
+
+float TVivBox::ShadowBaseSize() const {
+  auto padded = [&](float side) { return side + 2.0f * static_cast<float>(ShadowPadding()); };
+  return std::sqrt(padded(fSize.Width) * padded(fSize.Height));
 }
 
 }  // namespace viv

@@ -15,6 +15,11 @@ class TVivBox : public TVivObject {
 
   void ReadKeys(const TIniObject& block) override;
   void DrawSelf(TObjectDrawer& drawer) override;
+  void UpdateGeometry(bool recursive) override;
+  // Its shadow picture's rectangle: the box padded on each side.
+  float ShadowBaseSize() const override;
+  // What the shadow is made of: a rectangle mask of the box's size.
+  std::string ShadowSourceName() const;
   bool IsSplitter() const { return Kind() == TObjectKind::Splitter; }
   // Draws nothing (and no shadow) when nearly transparent or without alpha.
   bool IsInvisible() const;

@@ -35,6 +35,9 @@ class TVivButton : public TVivImage {
   void SetState(int state);
   int State() const { return fState; }
   float ShadowBaseSize() const override { return 3 * fSize.Height; }
+  // The button picture at BtnOpacity, the caption at TxtOpacity (percent).
+  float GetDrawOpacity() const override { return GetOpacity() * fButtonOpacity / 100; }
+  float CaptionOpacity() const { return fCaptionOpacity; }
   // The theme folder found ("Theme", else "aqua"); empty when neither has a btn.ini.
   const std::string& ThemeFolder() const { return fThemeFolder; }
   // That theme's name, and its values (defaults while no theme module is installed).

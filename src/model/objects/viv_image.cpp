@@ -5,6 +5,9 @@
 
 #include "base/clamped_numbers.h"
 #include "base/text.h"
+#include "image/bitmap_store.h"
+#include "image/colour/colour_management.h"
+#include "model/animation/keyframe.h"
 #include "model/objects/viv_slide.h"
 
 namespace viv {
@@ -130,6 +133,9 @@ void TVivImage::LoadImage() {
   TVivSlideHost* host = GetHost();
   if (host && !fRequestedName.empty()) fPicture = host->OpenPicture(fRequestedName);
   fPreviousPicture = {};
+  fColorLut.Reset();
+  if (auto* bitmaps = dynamic_cast<TBitmapStore*>(fPicture.Store()); bitmaps && ConvertsPicture())
+    fColorLut = MakePictureLut(bitmaps->ProfileRef(), nullptr);
   if (fProps) {
     TPointF units =
         AspectUnits(fBorder.UseAspect, fBorder.Aspect, static_cast<float>(fPicture.Width()),
@@ -177,8 +183,47 @@ TSizeF TVivImage::GetSourceSize() const {
   return {static_cast<float>(fPicture.Width()), static_cast<float>(fPicture.Height())};
 }
 
+TObjectGrade TVivImage::ColourGrade() {
+  TObjectGrade grade;
+  if (!fProps) return grade;
+  const auto& keys = fProps->KeyFrames;
+  const TGroupTracker& tracker = fProps->Trackers[kGroupColor];
+  int lo = tracker.Lo >= 0 ? tracker.Lo : tracker.First;
+  int hi = tracker.Hi >= 0 ? tracker.Hi : lo;
+  if (lo < 0 && !fColorLut) return grade;
+  fGrades.resize(keys.size() + 1);
+  auto wrapper = [&](int index) -> TColorGradeWrapper& {
+    // Without a keyframe of the group the conversion table alone.
+    size_t slot = index >= 0 ? static_cast<size_t>(index) : keys.size();
+    if (!fGrades[slot]) fGrades[slot] = MakeRef<TColorGradeWrapper>();
+    static const TFilterChain kNoFilters;
+    fGrades[slot]->Update(index >= 0 ? keys[slot]->Filters : kNoFilters, fColorLut);
+    return *fGrades[slot];
+  };
+  TColorGradeWrapper& lower = wrapper(lo);
+  TColorGradeWrapper& upper = wrapper(hi);
+  int kind = std::max(lower.ChainKind(), upper.ChainKind());
+  if (fColorLut || kind == kLutKindGrid) {
+    grade.Kind = kLutKindGrid;
+  } else if (kind == kLutKindChannels) {
+    grade.Kind = kLutKindChannels;
+  } else {
+    return grade;
+  }
+  grade.Lower = &lower;
+  grade.Upper = &upper;
+  grade.Fraction = lo == hi ? 0 : static_cast<float>(std::clamp(tracker.Fraction, 0.0, 1.0));
+  return grade;
+}
+
+void TVivImage::UpdateGeometry(bool recursive) {
+  TVivObject::UpdateGeometry(recursive);
+  if (!fPicture.Empty()) RequestShadow(fRequestedName);
+}
+
 void TVivImage::DrawSelf(TObjectDrawer& drawer) {
-  if (!fPicture.Empty()) drawer.DrawImage(*this);
+  TakeArrivedShadow();
+  if (!ShownPicture().Empty()) drawer.DrawImage(*this);
 }
 
 bool TVivImage::IsChanged() const {

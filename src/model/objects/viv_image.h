@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/color_grade_wrapper.h"
 #include "model/objects/viv_object.h"
 #include "model/placement.h"
 #include "model/slide_host.h"
@@ -33,6 +34,7 @@ class TVivImage : public TVivObject {
   using TVivObject::TVivObject;
 
   void ReadKeys(const TIniObject& block) override;
+  void UpdateGeometry(bool recursive) override;
   void DrawSelf(TObjectDrawer& drawer) override;
   bool IsChanged() const override;
   void CommitState(bool recursive) override;
@@ -43,10 +45,17 @@ class TVivImage : public TVivObject {
   // The name the picture is asked for (generated names for masks, buffers, sheets).
   virtual std::string PictureRequestName() const;
   const THostPicture& Picture() const { return fPicture; }
+  // What is drawn: the picture, or until it is loaded the one it replaces
+  // (a button changing state keeps showing the old state meanwhile).
+  const THostPicture& ShownPicture() const {
+    return fPicture.Empty() && !fPictureRequested ? fPreviousPicture : fPicture;
+  }
   const std::string& ImageName() const { return fImageName; }
   bool HasImageIndex() const { return fImageIndex != kNoImageIndex; }
   int32_t ImageIndex() const { return fImageIndex; }
   virtual float GetDrawOpacity() const { return GetOpacity(); }
+  // The colour the picture is tinted with (0xRRGGBB): white, but a text's own colour.
+  virtual uint32_t DrawColour() const { return 0xFFFFFF; }
 
   const TRectF& SourceRect() const { return fSourceRect; }
   float BorderThickness() const { return fBorderThickness; }
@@ -60,6 +69,13 @@ class TVivImage : public TVivObject {
   // The level to make the texture at, from the drawn-size estimate; never
   // lowered once a level above 0 was used.
   int ReductionLevel(float displayScale);
+
+  // The picture's colour conversion table for the display (none when it needs none).
+  TBitmap* GetColorLut() const { return fColorLut.Get(); }
+  // The colour grading to draw with now: the lookups of the colour group's
+  // two keyframes around the current time, each its filter chain started
+  // from the conversion table; no kind when there is nothing to grade.
+  TObjectGrade ColourGrade();
 
  protected:
   void InitDefaults() override;
@@ -84,6 +100,13 @@ class TVivImage : public TVivObject {
   float fBorderThickness = 0;
   int32_t fDrawnFrame = -1;
   int fReductionLevel = 0;
+  // Whether the picture gets a conversion table: pictures whose colours are
+  // not colour keys of their own.
+  virtual bool ConvertsPicture() const { return fReplaceWithEffectBuffer == 0; }
+  TRef<TBitmap> fColorLut;
+  // One per keyframe of the node, by its index; the last one when the colour
+  // group has no keyframe.
+  std::vector<TRef<TColorGradeWrapper>> fGrades;
 };
 
 }  // namespace viv

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <numbers>
 
 #include "base/text.h"
+#include "image/shadow_picture.h"
 #include "model/objects/viv_box.h"
 #include "model/objects/viv_button.h"
 #include "model/objects/viv_image.h"
@@ -19,6 +21,9 @@ namespace viv {
 namespace {
 
 constexpr double kWindowTolerance = 0.00001;  // ms
+// Shadow blur scales are kept to quarter octaves, so that small changes of the
+// drawn size do not make the shadow again.
+constexpr double kShadowScaleSteps = 4;
 constexpr float kPercentToHalf = 0.005f;      // percent of a size, measured from the centre
 constexpr float kDepthDivisor = 200;
 constexpr float kMinSolveDeterminant = 1e-12f;
@@ -102,8 +107,16 @@ TVivObject::TVivObject(TVivObject* parent, TVivObjectProps* node) : fParent(pare
   if (parent) parent->fChildren.push_back(TRef<TVivObject>(this));
 }
 
+std::string TVivObject::TaskOwner() const {
+  char address[2 + 2 * sizeof(void*) + 1];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+  return (fProps ? fProps->Guid : std::string()) + "@" + address;
+}
+
 void TVivObject::CancelPictureTasks(TPictureTaskQueue& tasks) {
+  // Tasks queued by the GUID alone, and this object's own.
   if (fProps && !fProps->Guid.empty()) tasks.Cancel(fProps->Guid);
+  tasks.Cancel(TaskOwner());
   for (auto& child : fChildren) child->CancelPictureTasks(tasks);
 }
 
@@ -138,6 +151,9 @@ void TVivObject::RemoveChild(TVivObject& child) {
   auto it = std::find_if(fChildren.begin(), fChildren.end(),
                          [&](const TRef<TVivObject>& c) { return c.Get() == &child; });
   if (it == fChildren.end()) return;
+  // Once unparented the child no longer reaches the host to cancel its own.
+  if (TVivSlideHost* host = GetHost(); host && host->PictureTasks)
+    child.CancelPictureTasks(*host->PictureTasks);
   child.Unparent();
   fChildren.erase(it);
   fChanged = true;
@@ -297,6 +313,65 @@ TPointF TVivObject::ShadowOffset() const {
                             ShadowBaseSize(), fShadow.ThreeD);
 }
 
+void TVivObject::RequestShadow(const std::string& sourceName) {
+  if (!fShadow.Enabled || fShadow.Opacity <= 0 || sourceName.empty() || !(fSize.Width > 0)) return;
+  TVivSlideHost* host = GetHost();
+  if (!host) return;
+  // Source pixels per presentation pixel where the object is drawn largest
+  // (or now, before its drawn sizes are known).
+  TSizeF drawn = MaxDrawnSize();
+  double outputPerPixel = drawn.Width > 0 ? drawn.Width / fSize.Width : fFrame.AxisX.Length();
+  double scale = host->DisplayScale() / outputPerPixel;
+  if (!std::isfinite(scale) || scale <= 0) return;
+  scale = std::exp2(std::round(std::log2(scale) * kShadowScaleSteps) / kShadowScaleSteps);
+  TShadowPictureParams params{fShadow.Size, fShadow.SpreadIndex, static_cast<float>(scale)};
+  std::string name = ShadowPictureName(params, sourceName);
+  if (name == fShadowName) return;
+  // Until the new one is there the object draws without shadow.
+  fShadowName = name;
+  fShadowPadding = viv::ShadowPadding(params);
+  fShadowPicture.Reset();
+  fChanged = true;
+  TRef<TVivSlideHost> keep(host);
+  auto make = [keep, name]() { return TRef<TPictureStore>(keep->OpenPicture(name).Store()); };
+  if (!host->PictureTasks) {
+    fShadowPicture = make();
+    return;
+  }
+  TVivSlideHost* ready = host;
+  host->PictureTasks->Add(TaskOwner(), make, [this, name, ready](TRef<TPictureStore> picture) {
+    {
+      std::lock_guard guard(fArrivedLock);
+      fArrivedName = name;
+      fArrivedShadow = std::move(picture);
+    }
+    fShadowArrived.store(true);
+    if (ready->PictureReady) ready->PictureReady();
+  });
+}
+
+void TVivObject::TakeArrivedShadow() {
+  if (!fShadowArrived.exchange(false)) return;
+  std::lock_guard guard(fArrivedLock);
+  // A shadow asked for before the picture changed again is not this one's.
+  if (fArrivedName == fShadowName) fShadowPicture = std::move(fArrivedShadow);
+  fArrivedShadow.Reset();
+}
+
+TVec3 TVivObject::ShadowShift() const {
+  TPointF screen = ShadowOffset();
+  if (!fShadow.ThreeD) return {screen.X, screen.Y, 0};
+  double d = std::sqrt(static_cast<double>(fFrame.AxisX.Length()) * fFrame.AxisY.Length()) *
+             fShadow.Distance * ShadowBaseSize() / 100;
+  double theta = Radians(fShadow.Angle);
+  auto unit = [](const TVec3& v) {
+    float length = v.Length();
+    return length > 0 ? v * (1 / length) : TVec3{};
+  };
+  return unit(fFrame.AxisX) * static_cast<float>(d * std::cos(theta)) +
+         unit(fFrame.AxisY) * static_cast<float>(d * std::sin(theta));
+}
+
 void TVivObject::SetShadowEnable(bool enabled) {
   if (enabled == fShadow.Enabled) return;
   fShadow.Enabled = enabled;
@@ -318,15 +393,18 @@ void TVivObject::SetShadowAngle(double angle) {
 // --- drawing
 
 bool TVivObject::IsChanged() const {
-  if (fChanged || fGeometryChanged) return true;
+  if (fChanged || fGeometryChanged || fShadowArrived.load()) return true;
   return std::any_of(fChildren.begin(), fChildren.end(),
                      [](const TRef<TVivObject>& child) { return child->IsChanged(); });
 }
 
 float TVivObject::GetBlur() const {
+  // The slide's width as drawn: the same show blurs alike in any window.
   TVivSlide* slide = GetSlide();
   float width = slide ? slide->Size().Width : fSize.Width;
-  return width * Value(kBlur) * 0.01f;
+  TVivSlideHost* host = GetHost();
+  float scale = host ? host->DisplayScale() : 1;
+  return width * scale * Value(kBlur);
 }
 
 float TVivObject::GetOpacity() const {

@@ -1,11 +1,14 @@
 // Live slide objects: what a description node becomes on a slide.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/ref_object.h"
+#include "container/picture_store.h"
 #include "model/animation/object_props.h"
 #include "model/geometry.h"
 #include "model/objects/object_kinds.h"
@@ -151,8 +154,15 @@ class TVivObject : public TVivParams {
   const TShadowParams& Shadow() const { return fShadow; }
   // The shadow's screen offset from the object.
   TPointF ShadowOffset() const;
+  // The same as a displacement of the drawn quad: on the screen, or for 3D
+  // shadows along the object's own axes, in its plane.
+  TVec3 ShadowShift() const;
   // The length the shadow distance is a percentage of.
   virtual float ShadowBaseSize() const;
+  // The drop shadow: white with the blurred alpha of what the object shows,
+  // padded by ShadowPadding pixels of it on each side; none until made.
+  TPictureStore* ShadowPicture() const { return fShadowPicture.Get(); }
+  int32_t ShadowPadding() const { return fShadowPadding; }
   void SetShadowEnable(bool enabled);
   void SetShadowDistance(float distance);
   void SetShadowAngle(double angle);
@@ -174,6 +184,15 @@ class TVivObject : public TVivParams {
  protected:
   void Cleanup() override;
   void CancelPictureTasks(TPictureTaskQueue& tasks);
+  // Whose background pictures are whose: the GUID, made unique to this
+  // object (a repeated slide holds the same GUIDs).
+  std::string TaskOwner() const;
+  // Asks for the shadow of the named picture (one object unit a pixel of it)
+  // when its shadow name changed: through the host's background queue when
+  // it has one, else at once.
+  void RequestShadow(const std::string& sourceName);
+  // The shadow picture made in the background, taken over where it is drawn.
+  void TakeArrivedShadow();
   virtual void InitDefaults() {}
   // Recomputes fSize; the base keeps it as it is.
   virtual void UpdateSize() {}
@@ -210,6 +229,14 @@ class TVivObject : public TVivParams {
   float fMaxWidthRaw = 0, fMaxHeightRaw = 0, fMinDepth = 0;
   bool fDrawnSizeStarted = false;
   mutable TVivSlide* fSlide = nullptr;  // the root, once found
+  std::string fShadowName;              // the shadow asked for last
+  int32_t fShadowPadding = 0;
+  TRef<TPictureStore> fShadowPicture;
+  // Filled by the background queue's callback, on whatever thread delivers.
+  std::mutex fArrivedLock;
+  std::string fArrivedName;
+  TRef<TPictureStore> fArrivedShadow;
+  std::atomic<bool> fShadowArrived{false};
 };
 
 // The block's "Size" as whole units; the fallback when the key is missing.

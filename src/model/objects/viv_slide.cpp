@@ -274,41 +274,43 @@ void TVivSlide::EstimateDrawnSizes() {
 }
 
 TMouseResult TVivSlide::MouseEvent(TPointF point, int buttonState, int button, TMouseEvent event) {
-  ForEachObject([](TVivObject& object) {
-    if (auto* text = dynamic_cast<TVivText*>(&object)) text->SetState(0);
-    if (auto* pushButton = dynamic_cast<TVivButton*>(&object)) pushButton->SetState(0);
-  });
   TMouseResult result;
   constexpr int kLeftButton = 1;
+  // Every button and text not named here goes back to state 0; states are
+  // only set where they change, since a change makes a button's picture anew.
+  TVivObject* stateOwner = nullptr;
+  int state = 0;
   if (buttonState == 0 || buttonState == kLeftButtonHeld) {
     TVivObject* found =
         FindAt(point, [](const TVivObject& o, void*) { return !o.TranspForClick(); });
     if (found) {
       const TVivActionInfo& action = found->ParsedAction();
-      auto* text = dynamic_cast<TVivText*>(found);
-      auto* pushButton = dynamic_cast<TVivButton*>(found);
-      auto setState = [&](int state) {
-        if (text) text->SetState(state);
-        if (pushButton) {
-          pushButton->SetState(state);
-          if (pushButton->ChildCount() > 0)
-            if (auto* caption = dynamic_cast<TVivText*>(&pushButton->Child(0)))
-              caption->SetState(state);
-        }
-      };
-      bool clickable = (text || pushButton) && action.ActionKind != TActionKind::None;
+      bool clickable = (dynamic_cast<TVivText*>(found) || dynamic_cast<TVivButton*>(found)) &&
+                       action.ActionKind != TActionKind::None;
+      if (clickable) stateOwner = found;
       if (event == TMouseEvent::Move && clickable) {
-        setState(buttonState == kLeftButtonHeld ? 2 : 1);
+        state = buttonState == kLeftButtonHeld ? 2 : 1;
       } else if (event == TMouseEvent::Press && button == kLeftButton) {
-        if (clickable) setState(2);
+        state = 2;
         found->SetPressed(true);
       } else if (event == TMouseEvent::Release && button == kLeftButton) {
-        if (clickable) setState(1);
+        state = 1;
         if (found->Pressed()) result.Action = action;
+      } else {
+        stateOwner = nullptr;
       }
     }
     result.Object = found;
   }
+  ForEachObject([&](TVivObject& object) {
+    // A button's caption follows its button.
+    bool owned = &object == stateOwner ||
+                 (stateOwner && object.Parent() == stateOwner &&
+                  dynamic_cast<TVivButton*>(stateOwner) && &stateOwner->Child(0) == &object);
+    if (auto* text = dynamic_cast<TVivText*>(&object)) text->SetState(owned ? state : 0);
+    if (auto* pushButton = dynamic_cast<TVivButton*>(&object))
+      pushButton->SetState(owned ? state : 0);
+  });
   if (event == TMouseEvent::Release && button == kLeftButton) {
     // A press counts only for a release on the same object: every press ends here.
     ForEachObject([](TVivObject& object) { object.SetPressed(false); });

@@ -159,6 +159,20 @@ uint32_t TVivText::TextColour(int state) const {
   return ManagedColour(colour);
 }
 
+uint32_t TVivText::StateColour() const {
+  constexpr int kHovered = 1, kPressed = 2;
+  uint32_t colour = fState == kHovered ? fHoverColour : fState == kPressed ? fClickColour : fColour;
+  return ManagedColour(colour);
+}
+
+float TVivText::GetDrawOpacity() const {
+  float opacity = GetOpacity();
+  if (IsButtonCaption())
+    if (auto* button = dynamic_cast<const TVivButton*>(fParent))
+      opacity *= button->CaptionOpacity() / 100;
+  return opacity;
+}
+
 void TVivText::SetState(int state) {
   if (state == fState) return;
   fState = state;

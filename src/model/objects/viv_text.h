@@ -37,6 +37,12 @@ class TVivText : public TVivImage {
   // The lines with the slide's macros expanded.
   std::vector<std::string> ExpandedLines() const;
   uint32_t TextColour(int state) const;  // state 1 normal, 2 hover or pressed
+  // The colour of the state the pointer leaves it in: TextColor when not
+  // under it, TextColorHover while over it, TextColorClick while pressing it.
+  uint32_t StateColour() const;
+  uint32_t DrawColour() const override { return StateColour() & 0xFFFFFF; }
+  // A button's caption shows at the button's caption opacity.
+  float GetDrawOpacity() const override;
   void SetState(int state);
   int State() const { return fState; }
   bool IsButtonCaption() const;
@@ -46,6 +52,8 @@ class TVivText : public TVivImage {
  protected:
   void InitDefaults() override;
   void UpdateSize() override;
+  // Its colour is a colour key, converted on its own.
+  bool ConvertsPicture() const override { return false; }
 
  private:
   void SetText(const std::string& value);
@@ -62,7 +70,7 @@ class TVivText : public TVivImage {
   bool fRasterize = false;
   std::string fRasterizedGuid;
   bool fIsComment = false;
-  int fState = 1;
+  int fState = 0;
 
   // The picture name the text asks for; the measuring picture at scale 1 and
   // its name, kept while that name stays.

@@ -14,6 +14,7 @@
 #include "base/ref_object.h"
 #include "container/picture_store.h"
 #include "image/bitmap.h"
+#include "model/color_grade_wrapper.h"
 #include "model/geometry.h"
 #include "model/objects/viv_object.h"
 #include "model/objects/viv_slide.h"
@@ -152,6 +153,16 @@ class TDeviceDrawer : public TRefObject, public TObjectDrawer {
   void DrawBox(TVivBox& box) override;
   void DrawViewPort(TVivViewPort& viewport) override;
   void DrawSlide(TVivSlide& slide) override;
+  // A lookup texture of this device, remade from its table and chain after a lost device.
+  virtual TRef<TColorLookupTexture> MakeLookupTexture(TColorLookupTexture::TKind kind,
+                                                      std::vector<uint32_t> base,
+                                                      TFilterChain chain) = 0;
+  // The keyframe's lookup texture of a kind, made again when its wrapper changed.
+  TRef<TColorLookupTexture> LookupTexture(TColorGradeWrapper& wrapper, int kind);
+  // An object's drop shadow, under what it draws: the source rectangle of
+  // its picture at `at` (rectangle coordinates) and this size, at an opacity.
+  void DrawShadow(const TVivObject& object, TPictureStore& shadow, float opacity,
+                  const TRectF& source, TPointF at, TSizeF shown);
   // The slide's background over a rectangle of its own units, with an alpha.
   virtual void DrawBackground(const TVivSlide& slide, const TRectF& rect, uint8_t alpha);
   void DrawBackgroundDescription(const TVivSlide& slide, const TSlideBackground& background,

@@ -44,7 +44,7 @@ class TLayerChildren : public TDrawItem {
 }  // namespace
 
 void TDeviceDrawer::DrawImage(TVivImage& image) {
-  TPictureStore* picture = image.Picture().Store();
+  TPictureStore* picture = image.ShownPicture().Store();
   if (!picture) return;
   const TPlacementFrame& frame = image.Frame();
   if (!frame.Valid) return;
@@ -55,6 +55,7 @@ void TDeviceDrawer::DrawImage(TVivImage& image) {
   params.Filtering = static_cast<TDrawFiltering>(image.Filtering());
   params.Source = image.SourceRect();
   params.Premultiplied = true;
+  params.TextColour = image.DrawColour();
   params.MipLevel = image.ReductionLevel(DisplayScale());
   params.LodBias = image.MipLodBias();
   params.Animated = animated;
@@ -62,17 +63,60 @@ void TDeviceDrawer::DrawImage(TVivImage& image) {
     params.Columns = std::max(1, image.Animation().Columns);
     params.Rows = std::max(1, image.Animation().Rows);
   }
+  TObjectGrade grade = image.ColourGrade();
+  if (grade.Kind != kLutKindNone) {
+    params.Grading = grade.Kind == kLutKindGrid ? TColourGrading::Grid : TColourGrading::Curves;
+    params.Lower = LookupTexture(*grade.Lower, grade.Kind);
+    params.Upper = LookupTexture(*grade.Upper, grade.Kind);
+    params.ColourFraction = grade.Fraction;
+  }
   const TBorderParams& border = image.BorderParams();
   float thickness = image.BorderThickness();
   bool bordered = border.Border && !animated && thickness > 0;
   if (bordered) params.BorderColour = border.ManagedBorderColour;
   TPointF rect = image.RectOrigin();
   TSizeF shown{params.Source.Width(), params.Source.Height()};
+  if (TPictureStore* shadow = image.ShadowPicture(); shadow && image.Shadow().Enabled)
+    DrawShadow(image, *shadow, params.Opacity, params.Source,
+               {rect.X + thickness, rect.Y + thickness}, shown);
   if (bordered)
     DrawBorder(frame, rect, params.Antialiased, border.ManagedBorderColour, params.Opacity, shown,
                image.Size());
   DrawImage(*picture, frame.Point(rect.X + thickness, rect.Y + thickness), params, frame.AxisY,
             frame.AxisX, shown);
+}
+
+TRef<TColorLookupTexture> TDeviceDrawer::LookupTexture(TColorGradeWrapper& wrapper, int kind) {
+  auto* made = dynamic_cast<TColorLookupTexture*>(wrapper.Texture.Get());
+  if (made && !wrapper.Changed && wrapper.TextureKind == kind)
+    return TRef<TColorLookupTexture>(made);
+  TRef<TColorLookupTexture> texture =
+      kind == kLutKindGrid
+          ? MakeLookupTexture(TColorLookupTexture::TKind::Grid, wrapper.GridBase(), wrapper.Chain())
+          : MakeLookupTexture(TColorLookupTexture::TKind::Curve, {}, wrapper.Chain());
+  wrapper.Texture = texture;
+  wrapper.TextureKind = kind;
+  wrapper.Changed = false;
+  return texture;
+}
+
+void TDeviceDrawer::DrawShadow(const TVivObject& object, TPictureStore& shadow, float opacity,
+                               const TRectF& source, TPointF at, TSizeF shown) {
+  const TShadowParams& settings = object.Shadow();
+  TImageDrawParams params;
+  params.Opacity = opacity * settings.Opacity / 100;
+  if (params.Opacity <= 0) return;
+  params.Filtering = TDrawFiltering::Bilinear;
+  params.Premultiplied = true;
+  params.TextColour = settings.ManagedColour & 0xFFFFFF;
+  // The shadow picture is the whole picture padded on every side: the shown
+  // part and its padding, around where the picture goes.
+  auto pad = static_cast<float>(object.ShadowPadding());
+  params.Source = {source.Left, source.Top, source.Right + 2 * pad, source.Bottom + 2 * pad};
+  const TPlacementFrame& frame = object.Frame();
+  TVec3 origin = frame.Point(at.X - pad, at.Y - pad) + object.ShadowShift();
+  DrawImage(shadow, origin, params, frame.AxisY, frame.AxisX,
+            {shown.Width + 2 * pad, shown.Height + 2 * pad});
 }
 
 void TDeviceDrawer::DrawBox(TVivBox& box) {
@@ -82,7 +126,10 @@ void TDeviceDrawer::DrawBox(TVivBox& box) {
   TBoxFill fill{FillCodeOf(box.FillMode()), box.ManagedColour1(), box.ManagedColour2(),
                 box.GetOpacity(), static_cast<uint8_t>(box.Antialiased() ? kAllEdges : 0)};
   TPointF rect = box.RectOrigin();
-  DrawBox(frame.Point(rect.X, rect.Y), box.Size(), fill, frame.AxisY, frame.AxisX);
+  TSizeF size = box.Size();
+  if (TPictureStore* shadow = box.ShadowPicture(); shadow && box.Shadow().Enabled)
+    DrawShadow(box, *shadow, box.GetOpacity(), {0, 0, size.Width, size.Height}, rect, size);
+  DrawBox(frame.Point(rect.X, rect.Y), size, fill, frame.AxisY, frame.AxisX);
 }
 
 void TDeviceDrawer::DrawViewPort(TVivViewPort& viewport) {

@@ -107,7 +107,8 @@ bool T3DDrawer::BeginDraw() {
   }
   float cx = static_cast<float>(fTargetRect.Left + fTargetRect.Right) / 2;
   float cy = static_cast<float>(fTargetRect.Top + fTargetRect.Bottom) / 2;
-  fScreen->SetCamera({cx, cy, -static_cast<float>(std::max(fTargetRect.Height(), 1))});
+  fScreen->SetCamera(
+      fCamera ? *fCamera : TVec3{cx, cy, -static_cast<float>(std::max(fTargetRect.Height(), 1))});
   fScreen->SetScreenShift({});
   fFullPool->SetSize(size);
   fHalfPool->SetSize({size.Width / 2, size.Height / 2});
@@ -265,12 +266,17 @@ bool T3DDrawer::DrawImage(TPictureStore& picture, const TVec3& origin,
   set->TextColour = params.TextColour & 0xFFFFFF;
   set->Opacity = opacity;
   set->Linear = params.Filtering != TDrawFiltering::Nearest;
+  set->LodBias = params.LodBias;
   // The texture addresses the reduced picture.
   float reduce = std::ldexp(1.0f, -level);
   TRectF reduced{source.Left * reduce, source.Top * reduce, source.Right * reduce,
                  source.Bottom * reduce};
   bool ok = true;
   if (grading) {
+    // Filling a tile binds its texture to the active stage: the tiles are
+    // made before the lookups take stages 1 and 2.
+    for (const auto& tile : set->Tiles())
+      if (tile->Screen() == fScreen.Get()) tile->GetTexture(*renderer);
     bool grid = params.Grading == TColourGrading::Grid;
     ok = UseShader(grid ? "color_grading" : "color_grade_linear");
     TBaseTexture* lower = params.Lower->GetTexture(*renderer);
@@ -602,12 +608,20 @@ bool T3DDrawer::DrawMask(TDrawItem& stencil, TDrawItem* content, float opacity,
       if (content) {
         DrawItem(*content);
       } else if (contentPicture) {
+        // A picture of the whole target: its slide area onto the slide area,
+        // wherever the offset puts what is drawn.
         TImageDrawParams params;
         params.Opacity = 100;
         params.Premultiplied = true;
+        bool whole = contentPicture->Width() == fScreen->TargetSize().Width &&
+                     contentPicture->Height() == fScreen->TargetSize().Height;
+        if (whole)
+          params.Source = {
+              static_cast<float>(fTargetRect.Left), static_cast<float>(fTargetRect.Top),
+              static_cast<float>(fTargetRect.Right), static_cast<float>(fTargetRect.Bottom)};
         const TRectF& view = fView.Rect;
-        DrawImage(*contentPicture, {view.Left, view.Top, 0}, params, {0, view.Height(), 0},
-                  {view.Width(), 0, 0}, {1, 1});
+        DrawImage(*contentPicture, {view.Left - fOffset.X, view.Top - fOffset.Y, 0}, params,
+                  {0, view.Height(), 0}, {view.Width(), 0, 0}, {1, 1});
       }
     });
     fScreen->SetTarget(frameTarget);
@@ -628,6 +642,14 @@ bool T3DDrawer::DrawMask(TDrawItem& stencil, TDrawItem* content, float opacity,
   if (mask) fFullPool->GiveBack(mask);
   if (inside) fFullPool->GiveBack(inside);
   return ok;
+}
+
+TRef<TColorLookupTexture> T3DDrawer::MakeLookupTexture(TColorLookupTexture::TKind kind,
+                                                       std::vector<uint32_t> base,
+                                                       TFilterChain chain) {
+  auto texture = MakeRef<TColorLookupTexture>(kind, std::move(base), std::move(chain));
+  fScreen->Register(*texture);
+  return texture;
 }
 
 bool T3DDrawer::DrawOffscreen(const std::function<void()>& draw, uint8_t alpha) {
@@ -677,9 +699,18 @@ bool T3DDrawer::DrawTransition(TDrawItem* a, TDrawItem* b, TTransitionFilter* fi
       Clear(0xFF000000, false);
       bool ok = filter->DrawEffect(*fEffecter, *ta, *tb);
       if (TDrawItem* held = filter->HeldSlide()) {
+        // Viewports of the effect slide without content of their own show the new slide.
+        SetTransitionPicture(MakeRef<TRenderTargetPicture>(TRef<TRenderTargetTexture>(tb)));
         SetOffset({static_cast<float>(fTargetRect.Left), static_cast<float>(fTargetRect.Top)});
-        ok = DrawItem(*held) && ok;
+        try {
+          ok = DrawItem(*held) && ok;
+        } catch (...) {
+          SetOffset({0, 0});
+          SetTransitionPicture(nullptr);
+          throw;
+        }
         SetOffset({0, 0});
+        SetTransitionPicture(nullptr);
       }
       return ok;
     }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ class T3DDrawer : public TDeviceDrawer {
   // Frames map the logical view onto this rectangle of the target (the part
   // inside the target); an empty one leaves the fixed view size in charge.
   void SetViewRect(const TPixelRect& rect) { fViewRect = rect; }
+  // The eye the slides' 3D objects are seen from (target pixels), the one
+  // their hit tests use; without one, above the target rectangle's centre at
+  // its height.
+  void SetCamera(const TVec3& camera) { fCamera = camera; }
   bool PrimeDevice() override;
   bool Clear(uint32_t colour, bool stencil) override;
   bool Fill(uint32_t colour, const TPixelRect& rect) override;
@@ -57,6 +62,9 @@ class T3DDrawer : public TDeviceDrawer {
   bool EndSharpen(float amount) override;
   bool CaptureFrame(TBitmap& sink) override;
   bool DrawOffscreen(const std::function<void()>& draw, uint8_t alpha) override;
+  TRef<TColorLookupTexture> MakeLookupTexture(TColorLookupTexture::TKind kind,
+                                              std::vector<uint32_t> base,
+                                              TFilterChain chain) override;
   void SetLogicalView(const TRectF& rect, TSizeF size, bool clear, const TVec3& scale) override;
 
   // Off: EndDraw ends the scene without showing it (snapshots, export).
@@ -110,6 +118,7 @@ class T3DDrawer : public TDeviceDrawer {
   T3DTexture* fSharpenReturn = nullptr;
   TPixelSize fFixedView;
   TPixelRect fViewRect;
+  std::optional<TVec3> fCamera;
   TRef<TPictureStore> fTransitionPicture;
   // Guards the lists that the slide loader may touch while preparing pictures.
   std::recursive_mutex fLock;

@@ -166,6 +166,7 @@ bool TMultiTexture6::Draw(T3DScreen& screen, const TRectF& source, const std::ar
                 std::min(view.Bottom, static_cast<float>(inner.Bottom))};
     if (part.IsEmpty()) continue;
     tile->Filtering = Linear;
+    tile->LodBias = LodBias;
     T3DTexture* texture = tile->Screen() == &screen ? tile->GetTexture(*renderer) : nullptr;
     if (!texture) {
       ok = false;

@@ -135,6 +135,7 @@ class TMultiTexture6 : public TRefObject {
   uint8_t Opacity = 255;
   uint32_t TextColour = 0xFFFFFF;  // the vertex colour's red, green and blue
   bool Linear = true;              // bilinear filtering, else the nearest texel
+  float LodBias = 0;               // handed to every tile's texture
   // Tiles filled with premultiplied colours, drawn as such; a change fills
   // them again.
   void SetPremultiplied(bool premultiplied);

@@ -398,5 +398,41 @@ TEST_F(ButtonPictures, ButtonObjectTakesTheTheme) {
   }
 }
 
+TEST_F(ButtonPictures, APointerOverAButtonKeepsItsPictureShown) {
+  TTestShow show;
+  WriteGlass(show, "");
+  TVivSlide& slide = show.Load(
+      OneSlideProject("object B:Button\nGUID=b\nTheme=glass\nAction=exit\nBtnOpacity=40\nend\n",
+                      5000, {}, "PathToButtons={dir}/Buttons\n"));
+  auto& button = ObjectAs<TVivButton>(slide, "B");
+  slide.Animate(true, slide.StartTime() + 100);
+  EXPECT_FLOAT_EQ(button.GetDrawOpacity(), 40);
+  TPointF rect = button.RectOrigin();
+  TVec3 centre =
+      button.Frame().Point(rect.X + button.Size().Width / 2, rect.Y + button.Size().Height / 2);
+  auto shownName = [&] {
+    auto* store = dynamic_cast<TSysBitmapStore*>(button.ShownPicture().Store());
+    return store ? store->Name().substr(0, 16) : std::string("none");
+  };
+  // Every frame tests the pointer again: the state changes once, and until
+  // the hover picture is made the normal one stays on screen.
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    slide.MouseEvent({centre.X, centre.Y}, 0, 0, TMouseEvent::Move);
+    EXPECT_EQ(button.State(), 1);
+    if (frame > 0) {
+      // The state did not change: the picture stays loaded, nothing to redraw.
+      EXPECT_FALSE(button.Picture().Empty());
+      EXPECT_FALSE(slide.IsChanged());
+    }
+    EXPECT_EQ(shownName(), frame == 0 ? "Button: glass:0:" : "Button: glass:1:");
+    slide.Animate(true, slide.StartTime() + 200 + frame);
+    EXPECT_EQ(shownName(), "Button: glass:1:");
+    // Nothing to draw again while the pointer rests.
+    slide.CommitState(true);
+  }
+  EXPECT_FALSE(slide.IsChanged());
+}
+
 }  // namespace
 }  // namespace viv
