@@ -21,10 +21,10 @@
 #include "image/loaders/png_loader.h"
 #include "model/object_model_init.h"
 #include "support/scratch_folder.h"
-#include "viewer/actions/child_reaper.h"
-#include "viewer/actions/start_limiter.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
+#include "viewer/actions/child_reaper.h"
+#include "viewer/actions/start_limiter.h"
 
 namespace viv {
 namespace {
