@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "audio/channels/channel_killer.h"
 #include "audio/player/viv_music_player.h"
 #include "container/file_accessor.h"
 #include "project/ini_tree.h"
@@ -61,6 +62,8 @@ class MusicPlayerTest : public ::testing::Test {
   }
   std::vector<int16_t> Played() {
     fPlayer.Reset();
+    // Sounds still fading hold the device (and its file) until the killer frees them.
+    EXPECT_TRUE(test::WaitFor([] { return TChannelKiller::Pending() == 0; }));
     std::ifstream in(fOutput, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -76,6 +79,22 @@ class MusicPlayerTest : public ::testing::Test {
       if (n == count) return f;
     }
     return npos;
+  }
+  // The recorded frame (from `from` on) at which the test sound from its frame
+  // `frame` on began to sound, traced back from the first 0.1 s that continue it
+  // unmixed within `within` frames of that start (a fade-in, or another sound
+  // fading out over it, hides its very beginning); -1 when there is none.
+  static int64_t SoundStart(const std::vector<int16_t>& s, size_t from, int64_t frame,
+                            int64_t within) {
+    constexpr int64_t Period = 20000;  // the counter sound repeats its values
+    for (size_t g = from; g < s.size() / 2; ++g) {
+      int64_t v = s[2 * g];
+      if (v <= 0) continue;
+      for (int64_t n = frame + ((v - 1 - frame) % Period + Period) % Period; n <= frame + within;
+           n += Period)
+        if (RunLength(s, g, n) >= 4410) return int64_t(g) - (n - frame);
+    }
+    return -1;
   }
   // How many frames from frame f on continue the test sound from its frame `frame`.
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
@@ -120,6 +139,25 @@ TEST_F(MusicPlayerTest, PlaysFromWhereItWasMovedTo) {
   EXPECT_GE(RunLength(s, start, 286650 + 441), 22050);
   // Before it only the fade-in.
   for (size_t f = 0; f + 441 < start; ++f) ASSERT_EQ(s[2 * f], 0) << f;
+}
+
+// A move while playing: the old sound fades out while the new one is made, so
+// the new place sounds well within 0.3 s of the old one's end (the old channel's
+// buffered second never holds up the loader).
+TEST_F(MusicPlayerTest, AMoveWhilePlayingLeavesNoHole) {
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  Seek(0);
+  PlayUntil(1000);
+  Seek(5000);
+  PlayUntil(5800);
+  std::vector<int16_t> s = Played();
+  size_t first = FindRun(s, 0, 441, 4410);
+  ASSERT_NE(first, npos);
+  size_t firstEnd = first + size_t(RunLength(s, first, 441));
+  int64_t second = SoundStart(s, firstEnd, 220500, 44100);
+  ASSERT_NE(second, -1);
+  EXPECT_LT(second - int64_t(firstEnd), 44100 * 3 / 10);
 }
 
 // Pausing synced music stops it; running again resumes it in place, and the

@@ -14,6 +14,10 @@
 namespace viv {
 
 namespace {
+// A fade that never reports its end (a buffer that stopped taking data) is
+// freed this long after its instance was handed to the killer.
+constexpr double UnscheduledKillMs = 5000;
+
 TWaveFormat InstanceOutputFormat(const TWaveFormat& format) {
   bool pcm = format.FormatTag == kWaveFormatPcm;
   if (pcm && (format.BitsPerSample == 8 || format.BitsPerSample == 16)) return format;
@@ -158,16 +162,34 @@ void TMusicChannel::ScheduleEnd(size_t extraBytes) {
   bool first;
   {
     std::lock_guard lock(fEndLock);
-    first = fKillDelay < 0;
+    first = !fHandedOver;
+    fHandedOver = true;
     fKillDelay = delay;
     fKillClock = SystemMs();
+    if (first) fHandedClock = fKillClock;
   }
   if (first) TChannelKiller::Instance().Add(this);
 }
 
+void TMusicChannel::HandToKiller() {
+  {
+    std::lock_guard lock(fEndLock);
+    if (fHandedOver) return;
+    fHandedOver = true;
+    fHandedClock = SystemMs();
+  }
+  TChannelKiller::Instance().Add(this);
+}
+
 bool TMusicChannel::EndIsDue(double nowMs) const {
   std::lock_guard lock(fEndLock);
-  return fKillDelay >= 0 && nowMs - fKillClock >= fKillDelay;
+  if (fKillDelay < 0) return fHandedOver && nowMs - fHandedClock >= UnscheduledKillMs;
+  return nowMs - fKillClock >= fKillDelay;
+}
+
+bool TMusicChannel::EndScheduled() const {
+  std::lock_guard lock(fEndLock);
+  return fKillDelay >= 0;
 }
 
 void TMusicChannel::LeaveOwner() {
