@@ -191,17 +191,44 @@ TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
   ASSERT_NE(first, npos);
   int64_t firstLength = RunLength(s, first, 441);
   int64_t lastHeard = 441 + firstLength;
-  // The resumed sound continues from a little before the place the pause cut,
-  // never from the start again and never skipping ahead.
+  // The resumed sound continues where the pause's fade-out began (within 10 ms),
+  // never from the start again, never repeating what was heard, never skipping
+  // ahead: its first 0.1 s unmixed come right after its 10 ms fade-in.
   size_t gap = first + size_t(firstLength);
-  size_t second = npos;
-  int64_t resumedAt = 0;
-  for (int64_t at = lastHeard - 8820; at <= lastHeard && second == npos; ++at) {
-    second = FindRun(s, gap, at + 441, 4410);
-    resumedAt = at;
+  int64_t resumedAt = -1;
+  for (size_t g = gap; g + 4410 < s.size() / 2 && resumedAt < 0; ++g) {
+    if (s[2 * g] <= 0) continue;
+    for (int64_t n = lastHeard - 8820; n <= lastHeard + 882; ++n)
+      if (s[2 * g] == test::CounterLeft(n) && RunLength(s, g, n) >= 4410) {
+        resumedAt = n - 441;
+        break;
+      }
   }
-  ASSERT_NE(second, npos) << lastHeard;
-  EXPECT_LE(resumedAt, lastHeard);
+  ASSERT_GE(resumedAt, 0) << lastHeard;
+  EXPECT_NEAR(double(resumedAt), double(lastHeard), 441);
+  // The music time stood where that sound resumes: pictures that follow it stay with it.
+  EXPECT_NEAR(paused, double(resumedAt) / 44.1, 35);
+}
+
+// Synced music ends at the player's limit (a pause barrier): its fade begins
+// there, within a few ms, and nothing of what follows is heard.
+TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  fPlayer->SetTime(1000, 0);
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->IsReady(); }));
+  PlayUntil(1000);
+  double clock = fPlayer->Clock();
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->Clock() >= clock + 300; }));
+  std::vector<int16_t> s = Played();
+  size_t first = FindRun(s, 0, 441, 4410);
+  ASSERT_NE(first, npos);
+  int64_t lastHeard = 441 + RunLength(s, first, 441);
+  EXPECT_LE(lastHeard, 44100 + 441);
+  EXPECT_GE(lastHeard, 44100 - 1323);
+  // Then only the fade and silence.
+  for (size_t f = first + size_t(lastHeard - 441) + 441; f < s.size() / 2; ++f)
+    ASSERT_EQ(s[2 * f], 0) << f;
 }
 
 // Free-running music does not stop when the show pauses.

@@ -123,6 +123,10 @@ void TChannelMusic::Stop(int32_t fadeOutMs) {
   if (!current || current->State() != TMusicChannel::TState::Playing) return;
   fSavedPosition = current->Position();
   current->Stop(fadeOutMs);
+  // What is already queued plays on up to the fade: a resume goes on from
+  // there, so that nothing is heard twice.
+  double end = current->StoppedAt();
+  if (end >= fSavedPosition) fSavedPosition = end;
 }
 
 bool TChannelMusic::IsPlaying() {

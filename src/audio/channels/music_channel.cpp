@@ -112,6 +112,12 @@ void TMusicChannel::Stop(int32_t fadeOutMs) {
 
 double TMusicChannel::Position() const { return fSeekBase + fBuffer->PlayedTime(); }
 
+double TMusicChannel::StoppedAt() const {
+  int64_t bytes = fBuffer->StopFadeStart();
+  if (bytes < 0 || fOutputFormat.AvgBytesPerSec == 0) return -1;
+  return fSeekBase + double(bytes) * 1000.0 / double(fOutputFormat.AvgBytesPerSec);
+}
+
 void TMusicChannel::SetVolume(float volume) { fBuffer->SetBufferVolume(volume); }
 
 void TMusicChannel::FirstFill(TWaveOutBuffer&, uint8_t* data, size_t bytes) {

@@ -39,6 +39,9 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   TState State() const { return fState.load(); }
   // Seek base + what the device has played.
   double Position() const;
+  // After Stop: where its sound ends (the fade-out begins), in ms of the
+  // description; -1 while that is not known yet.
+  double StoppedAt() const;
   void SetVolume(float volume);
   const TWaveFormat& OutputFormat() const { return fOutputFormat; }
 

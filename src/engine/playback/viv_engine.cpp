@@ -159,6 +159,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
   fOverlay->BackgroundColour = fRootItem->BackgroundColour;
 
   if (fPaused) {
+    fResumeInPlace = false;
     fPausedTime = time;
     SetNow(time);
     fLoader->Timing().SetDrawTime(time);
@@ -289,6 +290,7 @@ void TVivEngine::ProcessAsyncOpen() {
   } else if (fSource && fLoader) {
     LogLine("TVivEngine: Process AsyncEvent SetPosition");
     SetActive(false);
+    fResumeInPlace = false;
     // From a new position the show may end again, and says so again.
     fEndReported = false;
     fPausedTime = request.Position;
@@ -327,6 +329,7 @@ void TVivEngine::SetActive(bool on) {
   if (!on) {
     fInterpolator.SetPassThrough(true);
     fPlaying = false;
+    fResumeInPlace = true;
     if (fMusicPlayer) fMusicPlayer->SetRunning(false);
     fPausedTime = Now();
     SetLoadCallbackMode(TLoadCallbackMode::Idle);
@@ -350,6 +353,21 @@ void TVivEngine::SetActive(bool on) {
 
 bool TVivEngine::IsMusicReady() {
   if (!fMusicPlayer) return false;
+  if (!fPlaying && fResumeInPlace) {
+    // The pause is handled on the player's thread: until then its time moves.
+    if (fMusicPlayer->IsRunning()) return false;
+    fResumeInPlace = false;
+    // The show stopped a few ms from where the music did (the clock is smoothed,
+    // the pause travels to the player's thread, queued sound plays up to its
+    // fade): the show follows the music instead of moving it, which would play
+    // the same sound again.
+    double music = fMusicPlayer->GetTime();
+    // A test's clock, not the music, is the show's clock then.
+    if (!fTestClock && std::abs(music - Now()) <= kResumeSlack) {
+      fPausedTime = music;
+      SetNow(music);
+    }
+  }
   if (!fPlaying) {
     double current = Now();
     double barrier = MusicBarrier(fMarks);
