@@ -391,10 +391,14 @@ bool TVivEngine::SlidesReady(bool forStart) const {
     return fromStart(c) <= t && t <= c.Info.EndTime;
   }
   if (!forStart && count == 2) {
+    // Either one may be the slide on screen: the first one up to the end of its
+    // way out (the second one is then loaded for the transition), or the
+    // second one (the last slide of a show, after the first one has gone). A
+    // first slide standing still before the second one begins is drawable.
     const TDrawContainer& a = *fSlideList[0];
     const TDrawContainer& b = *fSlideList[1];
-    return fromStart(a) <= t && t <= a.Info.VisibleEndTime && b.Info.StartTime <= t &&
-           t <= b.Info.EndTime;
+    return (fromStart(a) <= t && t <= a.Info.VisibleEndTime) ||
+           (fromStart(b) <= t && t <= b.Info.EndTime);
   }
   if (count != static_cast<size_t>(kCacheSlides)) return false;
   return fromStart(*fSlideList.front()) <= t && t <= fSlideList.back()->Info.VisibleEndTime;
@@ -544,6 +548,7 @@ bool TVivEngine::DrawFrame(bool forced) {
     TFrameItem frame(*fRootItem, fRootItem->BackgroundColour);
     if (!drawer.DrawItem(frame)) return false;
     fFramesDrawn.fetch_add(1);
+    if (drawer.PresentFrames) fDrawController->FrameDrawn();
     if (drawer.PresentFrames) {
       std::lock_guard lock(fObserverLock);
       if (fFrameObserver) fFrameObserver(fLoader->Timing().CurrentTime());
