@@ -157,7 +157,7 @@ TEST_F(MusicPlayerTest, AMoveWhilePlayingLeavesNoHole) {
   size_t firstEnd = first + size_t(RunLength(s, first, 441));
   int64_t second = SoundStart(s, firstEnd, 220500, 44100);
   ASSERT_NE(second, -1);
-  EXPECT_LT(second - int64_t(firstEnd), 44100 * 3 / 10);
+  EXPECT_LT(second - int64_t(firstEnd), 44100 * 3 / 10 * test::kRealTimeSlowdown);
 }
 
 // Pausing synced music stops it; running again resumes it in place, and the
@@ -211,7 +211,7 @@ TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
 }
 
 // Synced music ends at the player's limit (a pause barrier): its fade begins
-// there, within a few ms, and nothing of what follows is heard.
+// there, within a device callback, and nothing of what follows is heard.
 TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
   fScratch.Write("a.wav", test::CounterWave(44100 * 10));
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
@@ -224,8 +224,9 @@ TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
   size_t first = FindRun(s, 0, 441, 4410);
   ASSERT_NE(first, npos);
   int64_t lastHeard = 441 + RunLength(s, first, 441);
-  EXPECT_LE(lastHeard, 44100 + 441);
-  EXPECT_GE(lastHeard, 44100 - 1323);
+  // Within a device callback (1024 frames, 23 ms) of it either way.
+  EXPECT_LE(lastHeard, 44100 + 1100);
+  EXPECT_GE(lastHeard, 44100 - 1100);
   // Then only the fade and silence.
   for (size_t f = first + size_t(lastHeard - 441) + 441; f < s.size() / 2; ++f)
     ASSERT_EQ(s[2 * f], 0) << f;

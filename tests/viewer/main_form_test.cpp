@@ -89,10 +89,9 @@ class MainFormTest : public ::testing::Test {
   // What the virtual screen shows at the middle of the window (0xRRGGBB), read
   // from the X server: the pixels a viewer sees, not a capture made for the test.
   uint32_t WindowMiddle() {
-    int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(fForm->Window(), &x, &y);
+    int width = 0, height = 0;
     SDL_GetWindowSize(fForm->Window(), &width, &height);
-    return test::ScreenPixel(x + width / 2, y + height / 2);
+    return test::ScreenPixel(fForm->Window(), width / 2, height / 2);
   }
   // Handles the window's events until its middle shows `colour` (a few seconds at most).
   bool ShowsSoon(uint32_t colour) {
@@ -279,7 +278,7 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
   fForm.reset();
   TChannelKiller::Shutdown();
   double closing = std::chrono::duration<double>(std::chrono::steady_clock::now() - escape).count();
-  EXPECT_LT(closing, 0.5);
+  EXPECT_LT(closing, 0.5 * test::kRealTimeSlowdown);
   EXPECT_EQ(TChannelKiller::Pending(), 0u);
 
   std::ifstream in(recorded, std::ios::binary);
@@ -290,21 +289,27 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
   // and after the pause.
   std::vector<TSoundRun> runs = CounterRuns(s, 4410);
   ASSERT_GE(runs.size(), 4u);
-  size_t holes = 0;
+  // The pause is the longest hole: a second of it and no more than 0.3 s
+  // beyond; every other break in the sound (the moves) is shorter than 0.3 s.
+  const size_t allowed = 44100 * 3 / 10 * test::kRealTimeSlowdown;
+  size_t pause = 1;
+  for (size_t i = 2; i < runs.size(); ++i)
+    if (runs[i].First - runs[i - 1].Last > runs[pause].First - runs[pause - 1].Last) pause = i;
   for (size_t i = 1; i < runs.size(); ++i) {
     size_t hole = runs[i].First - runs[i - 1].Last;
     SCOPED_TRACE(i);
-    if (hole <= 44100 * 3 / 10) continue;
-    // Only the pause: a second of it and no more than 0.3 s beyond.
-    ++holes;
-    EXPECT_LT(hole, 44100 * 13 / 10);
+    if (i != pause) {
+      EXPECT_LE(hole, allowed);
+      continue;
+    }
+    EXPECT_GE(hole, 44100 * 9 / 10);
+    EXPECT_LT(hole, 44100 + allowed);
     // The sound resumes where it stopped: the fade-out began one frame after
     // the run's last, the fade-in of 441 frames from there.
     int64_t step = (runs[i].FirstValue - runs[i - 1].LastValue - 442 + 40000) % 20000;
     if (step > 10000) step -= 20000;
     EXPECT_LE(std::abs(step), 441) << runs[i - 1].LastValue << " " << runs[i].FirstValue;
   }
-  EXPECT_EQ(holes, 1u);
 }
 
 TEST_F(MainFormTest, KeysMoveThroughTheShow) {

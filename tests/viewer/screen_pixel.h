@@ -2,12 +2,14 @@
 // capture the player made for a test.
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 
 namespace viv::test {
 
-// The colour (0xRRGGBB) at (x, y) of the default screen of $DISPLAY;
-// 0xFFFFFFFF when it cannot be read.
-uint32_t ScreenPixel(int x, int y);
+// The colour (0xRRGGBB) the screen shows at (x, y) of the window's client
+// area, where the X server has put it; 0xFFFFFFFF when it cannot be read.
+uint32_t ScreenPixel(SDL_Window* window, int x, int y);
 
 }  // namespace viv::test
