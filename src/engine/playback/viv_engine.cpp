@@ -351,23 +351,24 @@ void TVivEngine::SetActive(bool on) {
   fInterpolator.SetPassThrough(false);
 }
 
+void TVivEngine::FollowPausedMusic() {
+  if (fPlaying || !fResumeInPlace || !fMusicPlayer || fMusicPlayer->IsRunning()) return;
+  fResumeInPlace = false;
+  // The show stopped a few ms from where the music did (the clock is smoothed,
+  // the pause travels to the player's thread, queued sound plays up to its
+  // fade): the show follows the music instead of moving it, which would play
+  // the same sound again. A test's clock, not the music, is the show's then.
+  double music = fMusicPlayer->GetTime();
+  if (!fTestClock && std::abs(music - Now()) <= kResumeSlack) {
+    fPausedTime = music;
+    SetNow(music);
+  }
+}
+
 bool TVivEngine::IsMusicReady() {
   if (!fMusicPlayer) return false;
-  if (!fPlaying && fResumeInPlace) {
-    // The pause is handled on the player's thread: until then its time moves.
-    if (fMusicPlayer->IsRunning()) return false;
-    fResumeInPlace = false;
-    // The show stopped a few ms from where the music did (the clock is smoothed,
-    // the pause travels to the player's thread, queued sound plays up to its
-    // fade): the show follows the music instead of moving it, which would play
-    // the same sound again.
-    double music = fMusicPlayer->GetTime();
-    // A test's clock, not the music, is the show's clock then.
-    if (!fTestClock && std::abs(music - Now()) <= kResumeSlack) {
-      fPausedTime = music;
-      SetNow(music);
-    }
-  }
+  // The pause is handled on the player's thread: until then its time moves.
+  if (!fPlaying && fResumeInPlace) return false;
   if (!fPlaying) {
     double current = Now();
     double barrier = MusicBarrier(fMarks);
@@ -430,6 +431,7 @@ void TVivEngine::LoopBody() {
   UpdateDialogFlag();
   if (fLoader && !fLoader->Started()) fLoader->Start();
 
+  FollowPausedMusic();
   uint32_t flags = fDrawController->GetState();
   // The loader swaps one container at a time: while playing, a window of two
   // for a moment must not stop the show.

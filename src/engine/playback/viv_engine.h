@@ -105,6 +105,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   double Now() const;
   void SetNow(double time);
   double MusicPosition();
+  // Once the music player has taken a pause, the show takes its time.
+  void FollowPausedMusic();
   bool IsMusicReady();
   bool SlidesReady(bool forStart) const;
   bool CheckEnd();
