@@ -312,6 +312,45 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
   }
 }
 
+// A slide that loops, with synced music of the counter sound, on the real
+// clock: every round follows the last without a hole of 0.3 s (the old sound
+// fades out while the new one starts).
+TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
+  std::string recorded = fFolder / "loop.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  std::string project =
+      "[Main]\n" + Windowed() +
+      "opt_syncmode=1\nobject Music:Music\nobject I:TMusicItem\nFileName=music.wav\n"
+      "Duration=2000\nend\nend\n[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
+      "opt_synchpos2=2000\n[Slide1]\nPers_EndAction=loop\n";
+  std::string path = fFolder / "loop.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"music.wav", "", test::CounterWave(44100 * 2), TPackMethod::Stored}},
+               {});
+  fRealClock = true;
+  Open(path);
+  fForm->SetPause(false);
+  // Two rounds and a half of the slide, by the wall clock.
+  ASSERT_TRUE(Pump([&] { return Engine().Playing(); }));
+  auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Pump(
+      [&] { return std::chrono::steady_clock::now() > began + std::chrono::milliseconds(2500); }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  std::ifstream in(recorded, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> sound(bytes.size() / 2);
+  std::memcpy(sound.data(), bytes.data(), sound.size() * 2);
+  std::vector<TSoundRun> runs = CounterRuns(sound, 4410);
+  ASSERT_GE(runs.size(), 3u);
+  const size_t allowed = 44100 * 3 / 10 * test::kRealTimeSlowdown;
+  for (size_t i = 1; i < runs.size(); ++i)
+    EXPECT_LE(runs[i].First - runs[i - 1].Last, allowed) << i;
+}
+
 TEST_F(MainFormTest, KeysMoveThroughTheShow) {
   Open(WriteShow("keys.vxshow", test::EvenShow(4, 1000, 500, Windowed())));
   ASSERT_TRUE(Pump([&] { return At(0); }));
