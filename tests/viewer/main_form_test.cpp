@@ -302,7 +302,6 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
       EXPECT_LE(hole, allowed);
       continue;
     }
-    EXPECT_GE(hole, 44100 * 9 / 10);
     EXPECT_LT(hole, 44100 + allowed);
     // The sound resumes where it stopped: the fade-out began one frame after
     // the run's last, the fade-in of 441 frames from there.

@@ -20,6 +20,8 @@ std::mutex gKillerLock;
 // buffers there would reach the log and the device after they are gone.
 // Shutdown() ends it.
 TChannelKiller* gKiller = nullptr;
+// Instances handed over and not destroyed yet (whether the killer freed them or
+// a closing queue dropped them).
 std::atomic<size_t> gPending{0};
 }  // namespace
 
@@ -49,8 +51,10 @@ size_t TChannelKiller::Pending() { return gPending.load(); }
 
 void TChannelKiller::Add(TMusicChannel* instance) {
   gPending.fetch_add(1);
-  if (!Events().Post(kAddEvent, TRef<TRefObject>(instance))) gPending.fetch_sub(1);
+  Events().Post(kAddEvent, TRef<TRefObject>(instance));
 }
+
+void TChannelKiller::InstanceGone() { gPending.fetch_sub(1); }
 
 void TChannelKiller::HandleMessage(int32_t code, TRefObject* data) {
   switch (code) {
@@ -71,7 +75,6 @@ void TChannelKiller::FreeDue(double nowMs) {
       // The last reference goes here, on this thread: the instance's buffer
       // thread is ended and its file closed.
       instance.Reset();
-      gPending.fetch_sub(1);
     } else {
       ++i;
     }

@@ -28,6 +28,8 @@ class TChannelKiller : public TVivThread {
 
   // Takes a reference; the instance is freed once its delay has passed.
   void Add(TMusicChannel* instance);
+  // An instance that was added is destroyed.
+  static void InstanceGone();
 
  protected:
   void HandleMessage(int32_t code, TRefObject* data) override;

@@ -45,10 +45,16 @@ void TMusicChannel::Cleanup() {
   // The buffer's thread calls into this object: it ends first. The buffer (and
   // with it this instance's hold on the device) goes before the file is handed back.
   if (fBuffer) fBuffer->Close();
+  bool handed;
+  {
+    std::lock_guard lock(fEndLock);
+    handed = fHandedOver;
+  }
   fBuffer.Reset();
   fConverter.Reset();
   if (fStream && fFiles.Close) fFiles.Close(*fStream);
   fStream.Reset();
+  if (handed) TChannelKiller::InstanceGone();
 }
 
 bool TMusicChannel::Open() {
