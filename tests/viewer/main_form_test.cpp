@@ -331,11 +331,15 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
   fRealClock = true;
   Open(path);
   fForm->SetPause(false);
-  // Two rounds and a half of the slide, by the wall clock.
-  ASSERT_TRUE(Pump([&] { return Engine().Playing(); }));
-  auto began = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Pump(
-      [&] { return std::chrono::steady_clock::now() > began + std::chrono::milliseconds(2500); }));
+  // Until the slide has gone round twice and played on a little.
+  int rounds = 0;
+  double last = 0;
+  ASSERT_TRUE(Pump([&] {
+    double now = Engine().CurrentTime();
+    if (now < last) ++rounds;
+    last = now;
+    return rounds >= 2 && Engine().Playing() && now >= 300;
+  }));
   fForm.reset();
   TChannelKiller::Shutdown();
 
