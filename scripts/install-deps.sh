@@ -19,6 +19,8 @@ packages=(
   # rendering: GL through libepoxy; EGL without a surface on Mesa's software
   # renderer off screen, and a virtual X server for the window tests
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
+  # window tests read what the virtual screen shows
+  libx11-dev
   # vivtool
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "audio/channels/channel_killer.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
 #include "text/buttons/button_pictures.h"
@@ -51,5 +52,8 @@ int main(int argc, char** argv) {
   // standard error, exit status 2. So is output that was lost.
   int status = viv::RunGuarded([&] { return RunTool(argc, argv); },
                                [](const std::string& text) { viv::tool::Fail(text); });
+  // Sounds still fading out are heard out and the sound device closed before
+  // static destruction begins.
+  viv::TChannelKiller::Shutdown();
   return viv::tool::FinishOutput(status);
 }

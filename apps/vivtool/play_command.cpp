@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 // after this long will not be.
 constexpr auto ReadyWait = 30s;
 constexpr auto ReportPeriod = 1s;
+constexpr auto EndCheckPeriod = 5ms;
 
 struct TPlayOptions {
   std::string Show;
@@ -41,7 +42,8 @@ int RunPlay(const TPlayOptions& options) {
   player->SetTime(end, options.From);
   auto deadline = std::chrono::steady_clock::now() + ReadyWait;
   while (!player->IsReady()) {
-    if (std::chrono::steady_clock::now() > deadline) return Fail("the music player did not get ready");
+    if (std::chrono::steady_clock::now() > deadline)
+      return Fail("the music player did not get ready");
     std::this_thread::sleep_for(5ms);
   }
   player->SetRunning(true);
@@ -56,7 +58,9 @@ int RunPlay(const TPlayOptions& options) {
     FlushOutput();
     if (clock >= end - 1) break;
     next += ReportPeriod;
-    std::this_thread::sleep_until(next);
+    // The end is noticed when it comes, not at the next report.
+    while (std::chrono::steady_clock::now() < next && player->GetTime() < end - 1)
+      std::this_thread::sleep_for(EndCheckPeriod);
   }
   player->SetRunning(false);
   player.Reset();
@@ -68,8 +72,9 @@ int RunPlay(const TPlayOptions& options) {
 void AddPlayCommand(CLI::App& app, TToolState& state) {
   auto options = std::make_shared<TPlayOptions>();
   CLI::App* play = app.add_subcommand(
-      "play", "plays the show's music and comments on the sound card, printing the show clock "
-              "once a second");
+      "play",
+      "plays the show's music and comments on the sound card, printing the show clock "
+      "once a second");
   play->add_option("SHOW", options->Show)->required();
   play->add_option("--from", options->From, "show time to start at, ms");
   play->add_option("--for", options->For, "how long to play, ms (default: to the show's end)");

@@ -22,10 +22,26 @@ bool AnyDisplayVariable() {
   return false;
 }
 
+// Only these show windows to someone; SDL falls back to others (its off-screen
+// driver) when no display answers, and a show played there is never seen and
+// can never be stopped.
+bool ShowsWindows(const char* driver) {
+  if (!driver) return false;
+  std::string_view name(driver);
+  return name == "x11" || name == "wayland";
+}
+
+bool OpenDisplay() {
+  if (!AnyDisplayVariable() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (ShowsWindows(SDL_GetCurrentVideoDriver())) return true;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return false;
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
-  static const bool available = AnyDisplayVariable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  static const bool available = OpenDisplay();
   return available;
 }
 

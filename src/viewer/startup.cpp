@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "audio/channels/channel_killer.h"
 #include "base/log.h"
 #include "base/player_path.h"
 #include "container/aux_libraries.h"
@@ -47,6 +48,9 @@ SDL_Window* gProfileWindow = nullptr;
 std::string DisplayProfileQuery() { return WindowProfileFile(gProfileWindow); }
 
 void Finish() {
+  // Sounds still fading out are heard out and the sound devices closed while
+  // the log and SDL are still there.
+  TChannelKiller::Shutdown();
   WriteLogFooter();
   RemoveTempFolders();
 }

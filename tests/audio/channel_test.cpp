@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "audio/channels/channel_killer.h"
 #include "audio/channels/channel_music.h"
 #include "audio/channels/music_player_class.h"
 #include "audio/music/composite_params.h"
@@ -53,9 +54,11 @@ class ChannelTest : public ::testing::Test {
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
   }
-  // Frees the engine (so the device closes its file) and reads what was played.
+  // Frees the engine and waits for the killer to free what still fades (so the
+  // device closes its file), then reads what was played.
   std::vector<int16_t> Played() {
     fEngine.Reset();
+    EXPECT_TRUE(test::WaitFor([] { return TChannelKiller::Pending() == 0; }));
     return ReadSamples(fOutput);
   }
   // The first frame from `from` on where the left channel holds `count` frames of
@@ -163,7 +166,7 @@ TEST_F(ChannelTest, ResumesWhereItStopped) {
 }
 
 // A move while playing fades the old instance out and starts a new one at the
-// wanted place; freeing the channel waits for the fades and empties the engine.
+// wanted place; freeing the channel empties the engine.
 TEST_F(ChannelTest, MovesWhilePlayingThroughANewInstance) {
   fFiles["a.wav"] = test::CounterWave(44100 * 4);
   TRef<TChannel> channel = fEngine->CreateChannel("a.wav", -1);
@@ -179,6 +182,33 @@ TEST_F(ChannelTest, MovesWhilePlayingThroughANewInstance) {
   // Once the old instance has faded (within about 60 ms), the file from 3000 ms
   // on sounds alone and at full level.
   EXPECT_NE(FindRun(s, 0, 132300 + 4410, 8820), std::string::npos);
+}
+
+// Releasing a playing channel never waits for its buffered sound: the channel
+// is gone at once while its instance fades out on its own, and the killer frees
+// the instance (closing its file) once that has been heard. The fade-out starts
+// right away: the sound stops long before the second still buffered has played.
+TEST_F(ChannelTest, ReleasingAPlayingChannelHandsItsFadeToTheKiller) {
+  fFiles["a.wav"] = test::CounterWave(44100 * 6);
+  const size_t before = TChannelKiller::Pending();
+  TRef<TChannel> channel = fEngine->CreateChannel("a.wav", -1);
+  ASSERT_TRUE(channel);
+  channel->Play(10);
+  ASSERT_TRUE(test::WaitFor([&] { return channel->GetPosition() >= 300; }));
+  channel.Reset();
+  EXPECT_EQ(fEngine->ChannelCount(), 0u);
+  // Still buffered and fading when the release returned.
+  EXPECT_EQ(TChannelKiller::Pending(), before + 1);
+  EXPECT_LT(fClosed.load(), fOpened.load());
+  std::vector<int16_t> s = Played();
+  EXPECT_EQ(TChannelKiller::Pending(), 0u);
+  EXPECT_EQ(fOpened.load(), fClosed.load());
+  size_t start = FindRun(s, 0, 441, 4410);
+  ASSERT_NE(start, std::string::npos);
+  int64_t heard = 441 + RunLength(s, start, 441);
+  // 300 ms and a little more were heard, never the 1.5 s queued behind them.
+  EXPECT_GE(heard, 300 * 441 / 10);
+  EXPECT_LT(heard, 800 * 441 / 10);
 }
 
 TEST_F(ChannelTest, MasterVolumeReachesEveryChannel) {

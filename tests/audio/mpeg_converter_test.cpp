@@ -63,14 +63,27 @@ TEST(MpegReaderTest, ReadsTheXingHeader) {
   EXPECT_EQ(info.PcmFormat, MakePcmFormat(1, 22050, 16));
 }
 
-TEST(MpegConverterTest, DecodesEveryFrameButTheXingFrame) {
+// LAME's tag says its encoder put 576 samples before the sound and 756 after
+// it; with the decoder's own 529 left out too, the six seconds come out
+// sample-exact: 132300 samples, from the sweep's first on.
+TEST(MpegConverterTest, DecodesTheStreamsOwnSamplesOnly) {
   TMediaInfo info;
   auto c = OpenFixture("sweep-xing.mp3", &info);
   ASSERT_TRUE(c);
+  ASSERT_TRUE(info.HasEncoderDelay);
+  EXPECT_EQ(info.EncoderDelay, 576u);
+  EXPECT_EQ(info.EncoderPadding, 756u);
+  EXPECT_EQ(info.XingFrames, (132300u + 576 + 756) / 576);
   std::vector<int16_t> all = test::DecodeAll(*c);
-  EXPECT_NEAR(c->CurrentTime(), 576.0 * info.XingFrames / 22050 * 1000, 0.01);
+  EXPECT_EQ(all.size(), 132300u);
+  EXPECT_NEAR(c->CurrentTime(), 6000, 0.01);
   // The sweep at half amplitude: rms of a sine of 16384.
   EXPECT_NEAR(test::Rms(all, 1, 0), 16384 / std::sqrt(2.0), 1500);
+  // The sweep sounds from the first sample on: the delays before it are near
+  // silence (their first 400 samples have an rms below 40), the sweep's start
+  // has the rms of its half-amplitude sine.
+  std::vector<int16_t> start(all.begin(), all.begin() + 400);
+  EXPECT_NEAR(test::Rms(start, 1, 0), 16384 / std::sqrt(2.0), 1500);
 }
 
 TEST(MpegConverterTest, DecodesATone) {

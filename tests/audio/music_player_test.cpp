@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "audio/channels/channel_killer.h"
 #include "audio/player/viv_music_player.h"
 #include "container/file_accessor.h"
 #include "project/ini_tree.h"
@@ -61,6 +62,8 @@ class MusicPlayerTest : public ::testing::Test {
   }
   std::vector<int16_t> Played() {
     fPlayer.Reset();
+    // Sounds still fading hold the device (and its file) until the killer frees them.
+    EXPECT_TRUE(test::WaitFor([] { return TChannelKiller::Pending() == 0; }));
     std::ifstream in(fOutput, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -76,6 +79,22 @@ class MusicPlayerTest : public ::testing::Test {
       if (n == count) return f;
     }
     return npos;
+  }
+  // The recorded frame (from `from` on) at which the test sound from its frame
+  // `frame` on began to sound, traced back from the first 0.1 s that continue it
+  // unmixed within `within` frames of that start (a fade-in, or another sound
+  // fading out over it, hides its very beginning); -1 when there is none.
+  static int64_t SoundStart(const std::vector<int16_t>& s, size_t from, int64_t frame,
+                            int64_t within) {
+    constexpr int64_t Period = 20000;  // the counter sound repeats its values
+    for (size_t g = from; g < s.size() / 2; ++g) {
+      int64_t v = s[2 * g];
+      if (v <= 0) continue;
+      for (int64_t n = frame + ((v - 1 - frame) % Period + Period) % Period; n <= frame + within;
+           n += Period)
+        if (RunLength(s, g, n) >= 4410) return int64_t(g) - (n - frame);
+    }
+    return -1;
   }
   // How many frames from frame f on continue the test sound from its frame `frame`.
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
@@ -122,6 +141,25 @@ TEST_F(MusicPlayerTest, PlaysFromWhereItWasMovedTo) {
   for (size_t f = 0; f + 441 < start; ++f) ASSERT_EQ(s[2 * f], 0) << f;
 }
 
+// A move while playing: the old sound fades out while the new one is made, so
+// the new place sounds well within 0.3 s of the old one's end (the old channel's
+// buffered second never holds up the loader).
+TEST_F(MusicPlayerTest, AMoveWhilePlayingLeavesNoHole) {
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  Seek(0);
+  PlayUntil(1000);
+  Seek(5000);
+  PlayUntil(5800);
+  std::vector<int16_t> s = Played();
+  size_t first = FindRun(s, 0, 441, 4410);
+  ASSERT_NE(first, npos);
+  size_t firstEnd = first + size_t(RunLength(s, first, 441));
+  int64_t second = SoundStart(s, firstEnd, 220500, 44100);
+  ASSERT_NE(second, -1);
+  EXPECT_LT(second - int64_t(firstEnd), 44100 * 3 / 10 * test::kRealTimeSlowdown);
+}
+
 // Pausing synced music stops it; running again resumes it in place, and the
 // show's clock stands still while paused and never goes back.
 TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
@@ -153,17 +191,45 @@ TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
   ASSERT_NE(first, npos);
   int64_t firstLength = RunLength(s, first, 441);
   int64_t lastHeard = 441 + firstLength;
-  // The resumed sound continues from a little before the place the pause cut,
-  // never from the start again and never skipping ahead.
+  // The resumed sound continues where the pause's fade-out began (within 10 ms),
+  // never from the start again, never repeating what was heard, never skipping
+  // ahead: its first 0.1 s unmixed come right after its 10 ms fade-in.
   size_t gap = first + size_t(firstLength);
-  size_t second = npos;
-  int64_t resumedAt = 0;
-  for (int64_t at = lastHeard - 8820; at <= lastHeard && second == npos; ++at) {
-    second = FindRun(s, gap, at + 441, 4410);
-    resumedAt = at;
+  int64_t resumedAt = -1;
+  for (size_t g = gap; g + 4410 < s.size() / 2 && resumedAt < 0; ++g) {
+    if (s[2 * g] <= 0) continue;
+    for (int64_t n = lastHeard - 8820; n <= lastHeard + 882; ++n)
+      if (s[2 * g] == test::CounterLeft(n) && RunLength(s, g, n) >= 4410) {
+        resumedAt = n - 441;
+        break;
+      }
   }
-  ASSERT_NE(second, npos) << lastHeard;
-  EXPECT_LE(resumedAt, lastHeard);
+  ASSERT_GE(resumedAt, 0) << lastHeard;
+  EXPECT_NEAR(double(resumedAt), double(lastHeard), 441);
+  // The music time stood where that sound resumes: pictures that follow it stay with it.
+  EXPECT_NEAR(paused, double(resumedAt) / 44.1, 35);
+}
+
+// Synced music ends at the player's limit (a pause barrier): its fade begins
+// there, within a device callback, and nothing of what follows is heard.
+TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  fPlayer->SetTime(1000, 0);
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->IsReady(); }));
+  PlayUntil(1000);
+  double clock = fPlayer->Clock();
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->Clock() >= clock + 300; }));
+  std::vector<int16_t> s = Played();
+  size_t first = FindRun(s, 0, 441, 4410);
+  ASSERT_NE(first, npos);
+  int64_t lastHeard = 441 + RunLength(s, first, 441);
+  // Within a device callback (1024 frames, 23 ms) of it either way.
+  EXPECT_LE(lastHeard, 44100 + 1100);
+  EXPECT_GE(lastHeard, 44100 - 1100);
+  // Then only the fade and silence.
+  for (size_t f = first + size_t(lastHeard - 441) + 441; f < s.size() / 2; ++f)
+    ASSERT_EQ(s[2 * f], 0) << f;
 }
 
 // Free-running music does not stop when the show pauses.

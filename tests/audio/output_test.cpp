@@ -90,8 +90,9 @@ class TToneSource : public TWaveOutSource {
     Write(data, bytes);
   }
   int16_t FadeValue(size_t i) const {
-    return i >= fFadeFrames ? 0 : int16_t(std::lround(double(fLevel) * double(fFadeFrames - 1 - i) /
-                                                      double(fFadeFrames)));
+    return i >= fFadeFrames ? 0
+                            : int16_t(std::lround(double(fLevel) * double(fFadeFrames - 1 - i) /
+                                                  double(fFadeFrames)));
   }
   uint64_t ProducedAtStop() const { return fProducedAtStop; }
   uint64_t Faded() const { return fFaded; }
@@ -143,9 +144,8 @@ TEST(WaveOut, FormatsBeyondBoundsGiveDeadBuffers) {
   ASSERT_TRUE(device->DeviceOK());
   TCounterSource source;
   // A show may claim anything; none of these may allocate a ring.
-  const TPcmFormat refused[] = {
-      {0, 2, 16}, {44100, 0, 16}, {4000000000u, 65535, 16}, {44100, 2, 24}, {999, 1, 8},
-      {44100, 9, 16}};
+  const TPcmFormat refused[] = {{0, 2, 16},     {44100, 0, 16}, {4000000000u, 65535, 16},
+                                {44100, 2, 24}, {999, 1, 8},    {44100, 9, 16}};
   for (const auto& format : refused) {
     SCOPED_TRACE(format.Rate);
     TRef<TWaveOutBuffer> buffer = device->CreateBuffer(format, &source);
@@ -194,6 +194,7 @@ TEST(WaveOut, StopFadesQueuedDataInPlace) {
   std::string file = scratch / "out.raw";
   const int16_t level = 10000;
   TToneSource source(level, 2);
+  int64_t fadeStartTold = -1;
   {
     TDriver driver("disk", file);
     TRef<TWaveOutDevice> device = CreateWaveOutDevice();
@@ -205,11 +206,13 @@ TEST(WaveOut, StopFadesQueuedDataInPlace) {
     ASSERT_TRUE(test::WaitFor([&] { return source.Stopped(); }));
     double stoppedAt = buffer->PlayedTime();
     ASSERT_TRUE(test::WaitFor([&] { return buffer->PlayedTime() >= stoppedAt + 300; }));
+    fadeStartTold = buffer->StopFadeStart();
     buffer->Close();
   }
   ASSERT_GT(source.Faded(), 0u);
-  // The faded region ends at the written end.
+  // The faded region ends at the written end, and the buffer tells where it began.
   size_t fadeStart = size_t(source.ProducedAtStop() - source.Faded()) / 4;
+  EXPECT_EQ(fadeStartTold, int64_t(fadeStart) * 4);
   std::vector<int16_t> samples = ReadSamples(file);
   size_t first = FirstNonZero(samples) / 2;
   ASSERT_GE(samples.size() / 2, first + fadeStart + 441 + 4410);

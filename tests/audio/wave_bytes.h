@@ -31,6 +31,15 @@ int16_t CounterLeft(int64_t frame);
 // `frames` frames of the counter sound as 44100 Hz stereo 16-bit.
 std::string CounterWave(int64_t frames);
 
+// Sound tests on the real clock wait for decoding and thread hand-overs, which
+// ThreadSanitizer slows down several times: their bounds on holes and waits
+// grow by this factor there.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kRealTimeSlowdown = 4;
+#else
+inline constexpr int kRealTimeSlowdown = 1;
+#endif
+
 // Polls `done` every 10 ms while a real-time device makes progress; false when it
 // has made none for 20 s.
 template <class F>

@@ -95,6 +95,18 @@ TEST_F(PlayCommandTest, PlaysToTheShowsEndPrintingTheClock) {
   EXPECT_GE(counts[15000], 22050u);
 }
 
+// --for ends the playing when that much has played, not at the next report a
+// second later: the device (recording in real time) is closed within half a
+// second of the 1.2 s played.
+TEST_F(PlayCommandTest, PlaysForAsLongAsAsked) {
+  test::TRun run = Run({"play", P("show.vxshow"), "--from", "1000", "--for", "1200"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("{\"clock\":2200,"), std::string::npos) << run.Out;
+  std::string sound = ReadFileBytes(P("out.raw"));
+  EXPECT_GE(sound.size() / 4, 44100u * 12 / 10);
+  EXPECT_LT(sound.size() / 4, 44100u * 17 / 10);
+}
+
 TEST_F(PlayCommandTest, AMissingShowFails) {
   test::TRun run = Run({"play", P("none.vxshow")});
   EXPECT_EQ(run.Status, 2);

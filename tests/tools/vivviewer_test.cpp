@@ -10,6 +10,7 @@
 
 #include "base/inflate_stream.h"
 #include "base/stream.h"
+#include "constant_wave.h"
 #include "container/package_writer.h"
 #include "tool_runner.h"
 
@@ -90,6 +91,28 @@ TEST_F(VivviewerTest, APlayerWithItsShowAppendedPlaysIt) {
   EXPECT_NE(run.Err.find("slide list synched :   0-700"), std::string::npos) << run.Err;
 }
 
+// A show whose music mixes two hundred tracks plays to its end and the player
+// ends cleanly: its sound threads and device are gone before main returns, so
+// nothing of them is left for static destruction (which once crashed it).
+TEST_F(VivviewerTest, AShowWithManyTracksEndsCleanly) {
+  std::string project =
+      "\xEF\xBB\xBF[Main]\r\nVivVersion=5.6\r\nopt_repeat=close\r\nopt_scr_full=0\r\n"
+      "opt_scr_width=160\r\nopt_scr_height=90\r\nopt_syncmode=1\r\nobject Music:Music\r\n";
+  for (int i = 0; i < 200; ++i)
+    project += "object T" + std::to_string(i) +
+               ":TMusicItem\r\nFileName=tone.wav\r\nDuration=10\r\nend\r\n";
+  project += "end\r\n[Times]\r\nopt_slidescount=1\r\nopt_synchpos1=1500\r\n";
+  Write("music/Project.viv", project);
+  Write("music/tone.wav", test::ConstantWave(1000, 10));
+  Pack({P("music"), P("Music.vxshow")});
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    TRun result = PlayInWindow(VIV_VIEWER, {P("Music.vxshow")});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Err.find("Program stoped"), std::string::npos) << result.Err;
+  }
+}
+
 TEST_F(VivviewerTest, PlaysAShowFile) {
   Pack({P("show"), P("Trip.vxshow")});
   const std::vector<std::string> ways[] = {
@@ -104,6 +127,27 @@ TEST_F(VivviewerTest, PlaysAShowFile) {
     EXPECT_NE(run.Err.find(kPlaying), std::string::npos) << run.Err;
     EXPECT_EQ(run.Err.find("Slideshow Error"), std::string::npos) << run.Err;
   }
+}
+
+// A display variable that names no server: SDL would fall back to a driver
+// that shows nothing (off screen); the player says there is no display instead
+// of playing an unseen show that never ends.
+TEST_F(VivviewerTest, NoDisplayThatShowsWindowsIsAMessage) {
+  Pack({P("show"), P("Trip.vxshow")});
+  const char* display = getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  std::string savedWayland = wayland ? wayland : "";
+  setenv("DISPLAY", ":987", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  TRun run = Play(VIV_VIEWER, {P("Trip.vxshow")});
+  if (display)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "Slideshow Error: No display to show the slide show on.\n");
 }
 
 TEST_F(VivviewerTest, ShowsItCannotPlayAreRefusedWithTheirMessage) {

@@ -1,7 +1,8 @@
 // The player's window with a real engine behind it, under a virtual X server:
 // it opens a show and draws what a snapshot shows, follows keys, mouse and
 // wheel, continues from a pause barrier, changes to another show and back,
-// and closes. The engine's clock is the test's, so time moves only here.
+// and closes. The engine's clock is the test's, so time moves only here;
+// where music is played and recorded the show follows it on the real clock.
 #include "viewer/shell/main_form.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "audio/channels/channel_killer.h"
+#include "audio/wave_bytes.h"
 #include "container/package_writer.h"
 #include "engine/composition/frame_renderer.h"
 #include "engine/engine_test_support.h"
 #include "image/image_library.h"
 #include "image/loaders/png_loader.h"
 #include "model/object_model_init.h"
+#include "screen_pixel.h"
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
@@ -61,7 +68,7 @@ class MainFormTest : public ::testing::Test {
     tokens.insert(tokens.begin(), "vivviewer");
     fCommandLine = std::make_unique<TPlayerCommandLine>(tokens);
     fForm = std::make_unique<TMainForm>(*fCommandLine);
-    fForm->SetTestClock([this] { return fClock.load(); });
+    if (!fRealClock) fForm->SetTestClock([this] { return fClock.load(); });
     bool timeGiven = fCommandLine->TimeGiven();
     int64_t start = timeGiven ? fCommandLine->StartTime() : fCommandLine->StartSlide().value_or(0);
     ASSERT_TRUE(fForm->OpenShowFile(path, true, timeGiven, start, false));
@@ -88,6 +95,23 @@ class MainFormTest : public ::testing::Test {
     }
   }
   TVivEngine& Engine() { return *fForm->Viewer()->Engine(); }
+  bool Shown() { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }
+  // What the virtual screen shows at the middle of the window (0xRRGGBB), read
+  // from the X server: the pixels a viewer sees, not a capture made for the test.
+  uint32_t WindowMiddle() {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(fForm->Window(), &width, &height);
+    return test::ScreenPixel(fForm->Window(), width / 2, height / 2);
+  }
+  // Handles the window's events until its middle shows `colour` (a few seconds at most).
+  bool ShowsSoon(uint32_t colour) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      PumpFor(4);
+      if (WindowMiddle() == colour) return true;
+    }
+    return false;
+  }
   bool At(double time) { return Engine().CurrentTime() == time; }
   const TSlideTimeline& Timeline() { return fForm->Source()->Timeline(); }
 
@@ -128,6 +152,7 @@ class MainFormTest : public ::testing::Test {
   std::unique_ptr<TPlayerCommandLine> fCommandLine;
   std::unique_ptr<TMainForm> fForm;
   std::atomic<double> fClock{50000};
+  bool fRealClock = false;  // the show follows its music, on the real clock
 };
 
 TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
@@ -151,6 +176,192 @@ TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
   ASSERT_EQ(picture->Width(), 320);
   ASSERT_EQ(picture->Height(), 180);
   EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
+}
+
+// Still slides of one colour each: nothing on them ever changes, so only a
+// refresh request kept until a frame is really drawn, and a frame drawn again
+// once the window shows, put them on the screen. The clock stands still.
+TEST_F(MainFormTest, AStillSlideIsOnScreenAndComesBackWhenUncovered) {
+  const std::string show =
+      "[Main]\nopt_scr_full=0\nopt_scr_width=320\nopt_scr_height=180\n"
+      "[Times]\nopt_slidescount=2\nopt_synchpos1=4000\nopt_synchpos2=8000\n"
+      "[Slide1]\nobject Container:Root\nobject B:Box\nGUID=b1\nSize=320,180\n"
+      "Color1=200,40,0\nend\nend\n"
+      "[Slide2]\nobject Container:Root\nobject B:Box\nGUID=b2\nSize=320,180\n"
+      "Color1=0,60,220\nend\nend\n";
+  const struct {
+    std::vector<std::string> Tokens;
+    bool Play;
+    uint32_t Colour;
+  } cases[] = {
+      {{}, false, 0xC82800},
+      {{}, true, 0xC82800},
+      {{"-slide", "2"}, false, 0x003CDC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Tokens.size() << " " << c.Play);
+    Open(WriteShow("still.vxshow", show), c.Tokens);
+    if (c.Play) fForm->SetPause(false);
+    ASSERT_TRUE(Pump([&] { return Shown(); }));
+    EXPECT_TRUE(ShowsSoon(c.Colour)) << std::hex << WindowMiddle();
+
+    // Another window over it and gone again: the slide is drawn again.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(fForm->Window(), &x, &y);
+    SDL_Window* cover = SDL_CreateWindow("cover", x, y, 320, 180, SDL_WINDOW_BORDERLESS);
+    ASSERT_TRUE(cover);
+    SDL_Surface* surface = SDL_GetWindowSurface(cover);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 255, 0));
+    SDL_UpdateWindowSurface(cover);
+    EXPECT_TRUE(ShowsSoon(0x00FF00));
+    SDL_DestroyWindow(cover);
+    EXPECT_TRUE(ShowsSoon(c.Colour)) << std::hex << WindowMiddle();
+    fForm.reset();
+  }
+}
+
+// The sound of a window test: SDL's disk driver writes what the speakers would
+// play; a counter sound (frame n: 1 + n mod 20000 left, its negative right)
+// tells every heard frame's place.
+struct TSoundRun {
+  size_t First = 0, Last = 0;  // recorded frames
+  int16_t FirstValue = 0, LastValue = 0;
+};
+
+// Runs of at least `least` frames that go on with the counter sound unchanged
+// (fades and mixes break them), in recorded order.
+std::vector<TSoundRun> CounterRuns(const std::vector<int16_t>& s, size_t least) {
+  std::vector<TSoundRun> runs;
+  size_t frames = s.size() / 2;
+  for (size_t f = 0; f < frames;) {
+    size_t g = f;
+    auto clean = [&](size_t i) { return s[2 * i] > 0 && s[2 * i + 1] == -s[2 * i]; };
+    while (g + 1 < frames && clean(g) && clean(g + 1) &&
+           (s[2 * (g + 1)] == s[2 * g] + 1 || (s[2 * g] == 20000 && s[2 * (g + 1)] == 1)))
+      ++g;
+    if (g - f + 1 >= least) runs.push_back({f, g, s[2 * f], s[2 * g]});
+    f = g + 1;
+  }
+  return runs;
+}
+
+// Music synced with three slides of 3 s: Right, Left, a one-second pause and
+// Escape, on the real clock. Every move and the pause leave no hole in the
+// sound beyond the pause itself, the sound resumes where the pause cut it, and
+// Escape ends it all quickly with status 0.
+TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
+  std::string recorded = fFolder / "sound.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  std::string project =
+      "[Main]\n" + Windowed() +
+      "opt_syncmode=1\nobject Music:Music\nobject I:TMusicItem\nFileName=music.wav\n"
+      "Duration=9000\nend\nend\n[Times]\nopt_slidescount=3\nopt_synchpos1=3000\n"
+      "opt_synchpos2=6000\nopt_synchpos3=9000\n";
+  std::string path = fFolder / "music.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"music.wav", "", test::CounterWave(44100 * 9), TPackMethod::Stored}},
+               {});
+  fRealClock = true;
+  Open(path);
+  fForm->SetPause(false);
+  auto playedTo = [&](double time) { return Engine().Playing() && Engine().CurrentTime() >= time; };
+  ASSERT_TRUE(Pump([&] { return playedTo(1000); }));
+  Key(SDLK_RIGHT);
+  ASSERT_TRUE(Pump([&] { return playedTo(3800); }));
+  Key(SDLK_LEFT);
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() < 3500; }));
+  double back = Engine().CurrentTime();
+  ASSERT_TRUE(Pump([&] { return playedTo(back + 800); }));
+  Key(SDLK_SPACE);
+  ASSERT_TRUE(Pump([&] { return !Engine().Playing(); }));
+  auto pausedAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(
+      Pump([&] { return std::chrono::steady_clock::now() > pausedAt + std::chrono::seconds(1); }));
+  double stopped = Engine().CurrentTime();
+  Key(SDLK_SPACE);
+  ASSERT_TRUE(Pump([&] { return playedTo(stopped + 800); }));
+  auto escape = std::chrono::steady_clock::now();
+  Key(SDLK_ESCAPE);
+  ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+  double closing = std::chrono::duration<double>(std::chrono::steady_clock::now() - escape).count();
+  EXPECT_LT(closing, 0.5 * test::kRealTimeSlowdown);
+  EXPECT_EQ(TChannelKiller::Pending(), 0u);
+
+  std::ifstream in(recorded, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  // Four stretches of sound: from the start, from slide 2, from slide 1 again,
+  // and after the pause.
+  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
+  ASSERT_GE(runs.size(), 4u);
+  // The pause is the longest hole: a second of it and no more than 0.3 s
+  // beyond; every other break in the sound (the moves) is shorter than 0.3 s.
+  const size_t allowed = 44100 * 3 / 10 * test::kRealTimeSlowdown;
+  size_t pause = 1;
+  for (size_t i = 2; i < runs.size(); ++i)
+    if (runs[i].First - runs[i - 1].Last > runs[pause].First - runs[pause - 1].Last) pause = i;
+  for (size_t i = 1; i < runs.size(); ++i) {
+    size_t hole = runs[i].First - runs[i - 1].Last;
+    SCOPED_TRACE(i);
+    if (i != pause) {
+      EXPECT_LE(hole, allowed);
+      continue;
+    }
+    EXPECT_LT(hole, 44100 + allowed);
+    // The sound resumes where it stopped: the fade-out began one frame after
+    // the run's last, the fade-in of 441 frames from there.
+    int64_t step = (runs[i].FirstValue - runs[i - 1].LastValue - 442 + 40000) % 20000;
+    if (step > 10000) step -= 20000;
+    EXPECT_LE(std::abs(step), 441) << runs[i - 1].LastValue << " " << runs[i].FirstValue;
+  }
+}
+
+// A slide that loops, with synced music of the counter sound, on the real
+// clock: every round follows the last without a hole of 0.3 s (the old sound
+// fades out while the new one starts).
+TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
+  std::string recorded = fFolder / "loop.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  std::string project =
+      "[Main]\n" + Windowed() +
+      "opt_syncmode=1\nobject Music:Music\nobject I:TMusicItem\nFileName=music.wav\n"
+      "Duration=2000\nend\nend\n[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
+      "opt_synchpos2=2000\n[Slide1]\nPers_EndAction=loop\n";
+  std::string path = fFolder / "loop.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"music.wav", "", test::CounterWave(44100 * 2), TPackMethod::Stored}},
+               {});
+  fRealClock = true;
+  Open(path);
+  fForm->SetPause(false);
+  // Until the slide has gone round twice and played on a little.
+  int rounds = 0;
+  double last = 0;
+  ASSERT_TRUE(Pump([&] {
+    double now = Engine().CurrentTime();
+    if (now < last) ++rounds;
+    last = now;
+    return rounds >= 2 && Engine().Playing() && now >= 300;
+  }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  std::ifstream in(recorded, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> sound(bytes.size() / 2);
+  std::memcpy(sound.data(), bytes.data(), sound.size() * 2);
+  std::vector<TSoundRun> runs = CounterRuns(sound, 4410);
+  ASSERT_GE(runs.size(), 3u);
+  const size_t allowed = 44100 * 3 / 10 * test::kRealTimeSlowdown;
+  for (size_t i = 1; i < runs.size(); ++i)
+    EXPECT_LE(runs[i].First - runs[i - 1].Last, allowed) << i;
 }
 
 TEST_F(MainFormTest, KeysMoveThroughTheShow) {

@@ -1,7 +1,5 @@
 #include "audio/channels/channel_music.h"
 
-#include <thread>
-
 #include "audio/channels/music_player_class.h"
 #include "audio/decoders/media_info_extractor.h"
 #include "audio/mixing/composite_converter.h"
@@ -12,9 +10,6 @@ namespace viv {
 
 namespace {
 constexpr int32_t MoveFadeMs = 10;
-constexpr auto KillerCheck = std::chrono::milliseconds(10);
-// 300 checks of 10 ms: the longest a channel waits for its instances to go.
-constexpr int KillerChecks = 300;
 }  // namespace
 
 TChannelMusic::TChannelMusic(TRef<TMusicPlayerClass> engine, TRef<TWaveOutDevice> device,
@@ -128,6 +123,10 @@ void TChannelMusic::Stop(int32_t fadeOutMs) {
   if (!current || current->State() != TMusicChannel::TState::Playing) return;
   fSavedPosition = current->Position();
   current->Stop(fadeOutMs);
+  // What is already queued plays on up to the fade: a resume goes on from
+  // there, so that nothing is heard twice.
+  double end = current->StoppedAt();
+  if (end >= fSavedPosition) fSavedPosition = end;
 }
 
 bool TChannelMusic::IsPlaying() {
@@ -155,40 +154,23 @@ size_t TChannelMusic::InstanceCount() const {
 }
 
 void TChannelMusic::Cleanup() {
-  std::vector<TRef<TMusicChannel>> idle;
+  std::vector<TRef<TMusicChannel>> instances;
   {
     std::lock_guard lock(fLock);
-    for (size_t i = 0; i < fInstances.size();) {
-      TMusicChannel* instance = fInstances[i].Get();
-      if (instance->State() == TMusicChannel::TState::Idle) {
-        instance->DetachOwner();
-        idle.push_back(std::move(fInstances[i]));
-        fInstances.erase(fInstances.begin() + long(i));
-        continue;
-      }
-      if (instance->State() == TMusicChannel::TState::Playing) instance->Stop(MoveFadeMs);
-      ++i;
-    }
+    instances.swap(fInstances);
   }
-  idle.clear();
-  // The killer frees the others once their fades have been heard.
-  bool gone = false;
-  for (int check = 0; check < KillerChecks && !gone; ++check) {
-    {
-      std::lock_guard lock(fLock);
-      gone = fInstances.empty();
-    }
-    if (!gone) std::this_thread::sleep_for(KillerCheck);
+  // Outside the lock: the killer may be taking an instance out of this channel
+  // right now, under the instance's owner lock and then this one.
+  for (auto& instance : instances) {
+    instance->DetachOwner();
+    if (instance->State() == TMusicChannel::TState::Playing) instance->Stop(MoveFadeMs);
+    // A sounding instance fades out on its own thread and the killer frees it
+    // once that has been heard; the channel does not wait for it, so whoever
+    // releases a channel (the music loader, about to make the next one) goes on
+    // at once. Idle ones never played and go right here.
+    if (instance->State() != TMusicChannel::TState::Idle) instance->HandToKiller();
   }
-  if (!gone) {
-    LogLine("+++++++++++++++++++ Channel instances not freed in time: " + fDescription);
-    std::vector<TRef<TMusicChannel>> left;
-    {
-      std::lock_guard lock(fLock);
-      left.swap(fInstances);
-    }
-    for (auto& instance : left) instance->DetachOwner();
-  }
+  instances.clear();
   if (fEngine) fEngine->RemoveChannel(this);
   fEngine.Reset();
 }

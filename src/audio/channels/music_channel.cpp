@@ -14,6 +14,10 @@
 namespace viv {
 
 namespace {
+// A fade that never reports its end (a buffer that stopped taking data) is
+// freed this long after its instance was handed to the killer.
+constexpr double UnscheduledKillMs = 5000;
+
 TWaveFormat InstanceOutputFormat(const TWaveFormat& format) {
   bool pcm = format.FormatTag == kWaveFormatPcm;
   if (pcm && (format.BitsPerSample == 8 || format.BitsPerSample == 16)) return format;
@@ -41,10 +45,16 @@ void TMusicChannel::Cleanup() {
   // The buffer's thread calls into this object: it ends first. The buffer (and
   // with it this instance's hold on the device) goes before the file is handed back.
   if (fBuffer) fBuffer->Close();
+  bool handed;
+  {
+    std::lock_guard lock(fEndLock);
+    handed = fHandedOver;
+  }
   fBuffer.Reset();
   fConverter.Reset();
   if (fStream && fFiles.Close) fFiles.Close(*fStream);
   fStream.Reset();
+  if (handed) TChannelKiller::InstanceGone();
 }
 
 bool TMusicChannel::Open() {
@@ -108,6 +118,12 @@ void TMusicChannel::Stop(int32_t fadeOutMs) {
 
 double TMusicChannel::Position() const { return fSeekBase + fBuffer->PlayedTime(); }
 
+double TMusicChannel::StoppedAt() const {
+  int64_t bytes = fBuffer->StopFadeStart();
+  if (bytes < 0 || fOutputFormat.AvgBytesPerSec == 0) return -1;
+  return fSeekBase + double(bytes) * 1000.0 / double(fOutputFormat.AvgBytesPerSec);
+}
+
 void TMusicChannel::SetVolume(float volume) { fBuffer->SetBufferVolume(volume); }
 
 void TMusicChannel::FirstFill(TWaveOutBuffer&, uint8_t* data, size_t bytes) {
@@ -158,16 +174,34 @@ void TMusicChannel::ScheduleEnd(size_t extraBytes) {
   bool first;
   {
     std::lock_guard lock(fEndLock);
-    first = fKillDelay < 0;
+    first = !fHandedOver;
+    fHandedOver = true;
     fKillDelay = delay;
     fKillClock = SystemMs();
+    if (first) fHandedClock = fKillClock;
   }
   if (first) TChannelKiller::Instance().Add(this);
 }
 
+void TMusicChannel::HandToKiller() {
+  {
+    std::lock_guard lock(fEndLock);
+    if (fHandedOver) return;
+    fHandedOver = true;
+    fHandedClock = SystemMs();
+  }
+  TChannelKiller::Instance().Add(this);
+}
+
 bool TMusicChannel::EndIsDue(double nowMs) const {
   std::lock_guard lock(fEndLock);
-  return fKillDelay >= 0 && nowMs - fKillClock >= fKillDelay;
+  if (fKillDelay < 0) return fHandedOver && nowMs - fHandedClock >= UnscheduledKillMs;
+  return nowMs - fKillClock >= fKillDelay;
+}
+
+bool TMusicChannel::EndScheduled() const {
+  std::lock_guard lock(fEndLock);
+  return fKillDelay >= 0;
 }
 
 void TMusicChannel::LeaveOwner() {

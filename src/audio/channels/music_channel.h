@@ -39,11 +39,20 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   TState State() const { return fState.load(); }
   // Seek base + what the device has played.
   double Position() const;
+  // After Stop: where its sound ends (the fade-out begins), in ms of the
+  // description; -1 while that is not known yet.
+  double StoppedAt() const;
   void SetVolume(float volume);
   const TWaveFormat& OutputFormat() const { return fOutputFormat; }
 
   // The killer's questions: is the end scheduled and has its delay passed?
+  // An instance handed over before its fade reached silence is due at the
+  // latest a few seconds after the hand-over.
   bool EndIsDue(double nowMs) const;
+  bool EndScheduled() const;
+  // The owner lets go of a stopping instance: the killer frees it once its
+  // fade has been heard, and the owner does not wait for that.
+  void HandToKiller();
   // Leaves the owner's list of instances (the killer frees it right after).
   void LeaveOwner();
   // The owner goes away without waiting for this instance any longer.
@@ -84,6 +93,8 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   mutable std::mutex fEndLock;
   double fKillDelay = -1;  // ms; -1 = not scheduled
   double fKillClock = 0;
+  bool fHandedOver = false;
+  double fHandedClock = 0;
 };
 
 }  // namespace viv

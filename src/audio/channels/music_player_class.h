@@ -35,6 +35,8 @@ class TMusicPlayerClass final : public TMusicPlayer {
   explicit TMusicPlayerClass(TRef<TWaveOutDevice> device);
 
   bool DeviceOK() const override { return fDevice && fDevice->DeviceOK(); }
+  // How far beyond what is heard a stopped channel's sound still plays (ms).
+  double StopLeadMs() const { return DeviceOK() ? fDevice->StopLeadMs() : 0; }
   float GetEngineVolume() const override;
   void SetEngineVolume(float volume) override;
   void SetCloseCallback(std::function<void(TStream&)> close) override;

@@ -67,6 +67,11 @@ struct TMediaInfo {
   uint32_t XingFrames = 0;
   bool HasXingTable = false;
   std::array<uint8_t, kXingTableSize> XingTable{};
+  // MPEG layer III with an encoder's tag: the samples its encoder put before the
+  // sound and after its end, which decoding leaves out (gapless, sample-exact).
+  bool HasEncoderDelay = false;
+  uint32_t EncoderDelay = 0;
+  uint32_t EncoderPadding = 0;
   // Files read through the media library: the extension that names the
   // container and the audio stream chosen by the "?" number (-1: the first).
   std::string Extension;

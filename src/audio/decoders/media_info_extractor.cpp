@@ -258,6 +258,11 @@ bool TMediaInfoExtractor::ReadMpeg(TStream& stream, uint32_t bitRateHint, TMedia
     out.HasXingTable = xing->HasTable;
     out.XingTable = xing->Table;
     out.SetVbr(xing->Vbr);
+    if (header.Layer == 3 && xing->Frames > 0 && xing->EncoderDelay >= 0) {
+      out.HasEncoderDelay = true;
+      out.EncoderDelay = static_cast<uint32_t>(xing->EncoderDelay);
+      out.EncoderPadding = static_cast<uint32_t>(xing->EncoderPadding);
+    }
   }
   if (!out.IsVbr()) {
     // Padding varies from frame to frame; the chunk size needs the largest.

@@ -80,6 +80,14 @@ bool TMpegConverter::Open(const TMediaInfo& info) {
   if (!first) return false;
   fFirst = *first;
   fSkipFrames = info.HasXingHeader ? 1 : 0;
+  fLeadSamples = 0;
+  fTotalSamples = -1;
+  if (info.HasEncoderDelay && first->Layer == 3) {
+    fLeadSamples = int64_t(info.EncoderDelay) + kLayer3DecoderDelay;
+    int64_t total = int64_t(info.XingFrames) * first->SamplesPerFrame - info.EncoderDelay -
+                    info.EncoderPadding;
+    if (total > 0) fTotalSamples = total;
+  }
   size_t chunk = kChunkSize;
   if (!info.IsVbr() && info.FrameSize > 0) {
     chunk = std::min<size_t>(kChunkFrames * static_cast<size_t>(info.FrameSize), kChunkSize);
@@ -139,10 +147,16 @@ int64_t TMpegConverter::XingOffset(double ms) const {
   return ClampToInt64(fraction / 256.0 * info.DataSize);
 }
 
-void TMpegConverter::ConverterSeek(double ms) {
+void TMpegConverter::ConverterSeek(double wanted) {
   EmptyBuffers();
-  ms = std::max(ms, 0.0);
+  wanted = std::max(wanted, 0.0);
   const TMediaInfo& info = MediaInfo();
+  const double rate = DecodedFormat().SamplesPerSec;
+  // Places in the decoded stream, where the encoder's and the decoder's delay
+  // come first.
+  double ms = wanted + double(fLeadSamples) * 1000.0 / rate;
+  fPosition = std::llround(wanted * rate / 1000.0);
+  fEnded = false;
   double frameMs = fFirst.FrameDuration();
   auto frameAt = [&](double at) {
     return static_cast<size_t>(ClampToInt64(std::floor(at / frameMs)));
@@ -187,11 +201,11 @@ void TMpegConverter::ConverterSeek(double ms) {
   const TWaveFormat& f = DecodedFormat();
   double dropMs = std::max(ms - startMs, 0.0);
   fDropBytes = static_cast<size_t>(std::llround(dropMs * f.SamplesPerSec / 1000.0)) * f.BlockAlign;
-  SetCurrentTime(ms);
+  SetCurrentTime(wanted);
 }
 
 bool TMpegConverter::Decode(TLocalBuffer& input) {
-  if (!fDecoder) return false;
+  if (!fDecoder || fEnded) return false;
   if (input.Filled() > 0) {
     if (mpg123_feed(fDecoder, input.Data(), input.Filled()) != MPG123_OK) return false;
     input.Clear();
@@ -213,7 +227,25 @@ bool TMpegConverter::Decode(TLocalBuffer& input) {
     const uint8_t* pcm = fPcm.data();
     size_t skip = std::min(done, fDropBytes);
     fDropBytes -= skip;
-    if (done > skip) Deliver(pcm + skip, done - skip);
+    size_t bytes = done - skip;
+    if (fTotalSamples >= 0) {
+      // The encoder's padding after the last sample is not sound.
+      size_t align = DecodedFormat().BlockAlign;
+      int64_t left = std::max<int64_t>(fTotalSamples - fPosition, 0);
+      bytes = std::min<size_t>(bytes, static_cast<size_t>(left) * align);
+      fPosition += static_cast<int64_t>(bytes / align);
+      if (bytes > 0) Deliver(pcm + skip, bytes);
+      // What came now is delivered; the next call reports the end.
+      if (fPosition >= fTotalSamples) {
+        fEnded = true;
+        return true;
+      }
+      if (result == MPG123_NEED_MORE || result == MPG123_DONE) return true;
+      if (result == MPG123_ERR) return false;
+      if (result != MPG123_OK || done == 0) return true;
+      continue;
+    }
+    if (bytes > 0) Deliver(pcm + skip, bytes);
     if (result == MPG123_NEED_MORE || result == MPG123_DONE) return true;
     // Damaged frames are skipped by the decoder; only a hard error ends the sound.
     if (result == MPG123_ERR) return false;

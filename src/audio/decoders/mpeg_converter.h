@@ -39,6 +39,12 @@ class TMpegConverter : public TWavConverter {
   TMpegHeader fFirst{};
   size_t fSkipFrames = 0;  // 1 when the first frame holds a Xing or Info header
   size_t fDropBytes = 0;   // decoded bytes to discard after a seek
+  // The encoder's delay and the decoder's, left out before the first sample;
+  // and the stream's own samples (-1: unknown), after which decoding ends.
+  int64_t fLeadSamples = 0;
+  int64_t fTotalSamples = -1;
+  int64_t fPosition = 0;  // output samples delivered since the start
+  bool fEnded = false;    // the stream's last sample was delivered
   std::vector<uint8_t> fPcm;
 };
 

@@ -30,6 +30,8 @@ constexpr uint32_t kLayer1SlotBytes = 4;
 constexpr uint32_t kXingFramesFlag = 1;
 constexpr uint32_t kXingBytesFlag = 2;
 constexpr uint32_t kXingTableFlag = 4;
+constexpr uint32_t kXingQualityFlag = 8;
+constexpr size_t kEncoderTagDelayAt = 21;
 constexpr size_t kId3HeaderSize = 10;
 constexpr uint8_t kId3FooterFlag = 0x10;
 
@@ -86,9 +88,23 @@ std::optional<TXingHeader> ParseXingHeader(const TMpegHeader& header, const uint
     at += 4;
   }
   if (flags & kXingBytesFlag) at += 4;
-  if ((flags & kXingTableFlag) && at + x.Table.size() <= end) {
-    std::memcpy(x.Table.data(), frame + at, x.Table.size());
-    x.HasTable = true;
+  if (flags & kXingTableFlag) {
+    if (at + x.Table.size() <= end) {
+      std::memcpy(x.Table.data(), frame + at, x.Table.size());
+      x.HasTable = true;
+    }
+    at += x.Table.size();
+  }
+  if (flags & kXingQualityFlag) at += 4;
+  // The encoder's tag: a 9-byte name ("LAME3.100", "Lavc59.37"), then method,
+  // low-pass, replay gain (8), flags, bit rate, and 24 bits of delay and
+  // padding, 12 each.
+  if (at + kEncoderTagDelayAt + 3 <= end &&
+      (std::memcmp(frame + at, "LAME", 4) == 0 || std::memcmp(frame + at, "Lavc", 4) == 0 ||
+       std::memcmp(frame + at, "Lavf", 4) == 0)) {
+    const uint8_t* d = frame + at + kEncoderTagDelayAt;
+    x.EncoderDelay = (int32_t(d[0]) << 4) | (d[1] >> 4);
+    x.EncoderPadding = (int32_t(d[1] & 0x0F) << 8) | d[2];
   }
   return x;
 }

@@ -34,7 +34,15 @@ struct TXingHeader {
   uint32_t Frames;  // 0 when not given
   bool HasTable;
   std::array<uint8_t, 100> Table;
+  // From the encoder's tag after it (LAME and FFmpeg write one): samples the
+  // encoder put before the sound and after its end; -1 without a tag.
+  int32_t EncoderDelay = -1;
+  int32_t EncoderPadding = -1;
 };
+
+// What an MPEG decoder puts before the first sample of a layer III stream
+// (its synthesis filter), on top of the encoder's delay.
+inline constexpr int32_t kLayer3DecoderDelay = 529;
 
 // The Xing or Info header inside the first frame, whose bytes (frame[0] ..
 // frame[available - 1]) were read; parts that would lie past the frame or the

@@ -45,6 +45,7 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   TRef<TTimerChannel> CreateTimer() override;
 
   const TPcmFormat& OutputFormat() const override { return fFormat; }
+  double StopLeadMs() const override;
   // Frames the device takes at each callback: data that far ahead of what it has
   // taken may already be gone before a write lands.
   size_t CallbackFrames() const { return fCallbackFrames; }
@@ -65,6 +66,10 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   std::vector<int32_t> fMix;  // device thread only
 };
 
+// A stop's fade-out starts 1/40 s = 25 ms ahead of what the device will take
+// next (plus what it may take before the fade lands).
+inline constexpr uint32_t kStopLeadDivisor = 40;
+
 // Formats a ring accepts: anything else from a show is refused (a dead buffer).
 bool IsPlayableFormat(const TPcmFormat& format);
 
@@ -81,6 +86,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   size_t PrefillSize() const override { return fPrefill; }
   size_t QueuedBytes() const override;
   double PlayedTime() const override;
+  int64_t StopFadeStart() const override { return fStopFadeStart.load(); }
   void Close() override;
   const TPcmFormat& Format() const override { return fFormat; }
   bool IsAlive() const override { return fAlive; }
@@ -116,6 +122,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   std::vector<uint8_t> fStaging;
   std::atomic<uint64_t> fWritten{0};
   std::atomic<bool> fStopRequested{false};
+  std::atomic<int64_t> fStopFadeStart{-1};
 
   // The ring's bytes and the converter, shared with the device callback.
   std::mutex fDataLock;

@@ -9,8 +9,6 @@ namespace viv {
 
 namespace {
 constexpr auto RefillPeriod = std::chrono::milliseconds(100);
-// A stop fade starts 1/40 s = 25 ms ahead of what the device will hear next.
-constexpr uint32_t StopLeadDivisor = 40;
 // Bounds on a format read from a show.
 constexpr uint32_t MinRate = 1000;
 constexpr uint32_t MaxRate = 384000;
@@ -50,7 +48,7 @@ TSdlWaveOutBuffer::TSdlWaveOutBuffer(TRef<TSdlWaveOutDevice> device, const TPcmF
   // 25 ms ahead of the first byte the device may still take without asking again:
   // its next callback's worth (in this ring's frames, one more for the resampler).
   size_t deviceAhead = fDevice->CallbackFrames() * format.Rate / out.Rate + 1;
-  fStopLead = (format.Rate / StopLeadDivisor + deviceAhead) * format.BlockAlign();
+  fStopLead = (format.Rate / kStopLeadDivisor + deviceAhead) * format.BlockAlign();
   fRing.assign(fShape.Size, format.Bits == 8 ? 0x80 : 0);
   fStaging.resize(fShape.Size);
   fAlive = true;
@@ -80,6 +78,17 @@ void TSdlWaveOutBuffer::StartBuffer() {
 }
 
 void TSdlWaveOutBuffer::RequestStop() {
+  {
+    // Written at once where the ring already plays, so that the caller knows
+    // where its sound ends (a pause resumes exactly there); the refill thread
+    // does it for a ring that has not started yet.
+    std::lock_guard lock(fCritical);
+    if (!fDead && fPlaying) {
+      fStopRequested.store(false);
+      WriteStopFade();
+      return;
+    }
+  }
   fStopRequested.store(true);
   {
     std::lock_guard lock(fWakeLock);
@@ -161,6 +170,8 @@ void TSdlWaveOutBuffer::Refill() {
 
 void TSdlWaveOutBuffer::WriteStopFade() {
   TRingRegion region = PlanStopFade(fShape, fWritten.load(), fCounter.Taken(), fStopLead);
+  // With less than the lead queued the fade begins with the next fill.
+  fStopFadeStart.store(int64_t(region.Bytes() > 0 ? region.Start : fWritten.load()));
   // Piece by piece from the front, so that the part the device reaches first is
   // faded first, however long the whole region is.
   for (size_t i = 0; i < region.Count; ++i) {

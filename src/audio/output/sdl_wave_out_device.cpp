@@ -69,6 +69,13 @@ TSdlWaveOutDevice::~TSdlWaveOutDevice() {
   if (fSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+double TSdlWaveOutDevice::StopLeadMs() const {
+  if (fFormat.Rate == 0) return 0;
+  // The buffers' fade lead (25 ms and a callback), and half a callback the
+  // device has taken ahead of what is heard, on average.
+  return 1000.0 / kStopLeadDivisor + 1.5 * double(fCallbackFrames) * 1000.0 / fFormat.Rate;
+}
+
 TRef<TWaveOutBuffer> TSdlWaveOutDevice::CreateBuffer(const TPcmFormat& format,
                                                      TWaveOutSource* source) {
   return MakeRef<TSdlWaveOutBuffer>(TRef<TSdlWaveOutDevice>(this), format, source);

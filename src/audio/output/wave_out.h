@@ -40,7 +40,8 @@ class TWaveOutBuffer : public TRefObject {
   virtual void SetBufferVolume(float volume) = 0;
   // Starts the refill thread: the first fill, then play, then a refill every 100 ms.
   virtual void StartBuffer() = 0;
-  // Only sets a flag and wakes the refill thread; the fade is written by the next refill.
+  // Fades out in place (through the source's StopFill) what is queued from 25 ms
+  // ahead of the device on: at once when the ring plays, else by its first refill.
   virtual void RequestStop() = 0;
   // Three quarters of the ring, in whole frames.
   virtual size_t PrefillSize() const = 0;
@@ -48,6 +49,10 @@ class TWaveOutBuffer : public TRefObject {
   virtual size_t QueuedBytes() const = 0;
   // Milliseconds heard since the buffer started.
   virtual double PlayedTime() const = 0;
+  // Where the fade-out of the last stop began, in bytes since the buffer
+  // started: the sound up to there is heard in full. -1 until a stop's fade
+  // has been written.
+  virtual int64_t StopFadeStart() const = 0;
   // Stops playing and ends the refill thread; the source is not called any more.
   virtual void Close() = 0;
 
@@ -74,6 +79,9 @@ class TWaveOutDevice : public TRefObject {
   virtual TRef<TTimerChannel> CreateTimer() = 0;
   // The format the device mixes in.
   virtual const TPcmFormat& OutputFormat() const = 0;
+  // How far ahead of what is heard a stop's fade-out begins, in ms: data the
+  // device may already have taken, and the lead a fade is written with.
+  virtual double StopLeadMs() const = 0;
 };
 
 // Opens the system's default output; check DeviceOK(). The device is asked for the

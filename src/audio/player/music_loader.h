@@ -1,5 +1,5 @@
 // The music player's second thread: makes the sound channels it asks for ahead of
-// time, and releases them (which may wait for fades) off the player's loop.
+// time, and releases them off the player's loop.
 #pragma once
 
 #include "audio/channels/music_player_class.h"

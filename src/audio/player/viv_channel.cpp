@@ -49,7 +49,7 @@ void TVivChannel::Stop() {
 void TVivChannel::Cleanup() {
   double began = SystemMs();
   if (AudioChannel && Playing && !Stopped) AudioChannel->Stop(kFadeMs);
-  // Freeing the sound channel may wait for its fades.
+  // The sound channel's fade is heard out by the channel killer, not here.
   AudioChannel.Reset();
   LogLine("+++++++++++++++++++ Destroy Channel " + Description + " Time " +
           std::to_string(SystemMs() - began));

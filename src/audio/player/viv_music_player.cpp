@@ -13,6 +13,7 @@ namespace viv {
 
 namespace {
 constexpr auto LoopPause = std::chrono::milliseconds(5);
+constexpr double LoopPauseMs = 5;
 constexpr auto ShutdownPause = std::chrono::milliseconds(15);
 // Loop steps that take this long are logged.
 constexpr double SlowStepMs = 2;
@@ -134,12 +135,28 @@ void TVivMusicPlayer::HandleMessage(int32_t code, TRefObject* data) {
   }
 }
 
+bool TVivMusicPlayer::IsRunning() const {
+  std::lock_guard lock(fLock);
+  return fRunning;
+}
+
+bool TVivMusicPlayer::SoundStopsOnPause() const {
+  if (fCurrentSequence && fCurrentSequence->Synced() && fCurrentSequence->Started())
+    for (const auto& channel : fCurrentSequence->Channels())
+      if (channel->Playing && channel->AudioChannel) return true;
+  const TVivChannel* comment = fCurrentComment ? fCurrentComment->Channel() : nullptr;
+  return comment && comment->Playing && comment->AudioChannel;
+}
+
 void TVivMusicPlayer::ChangeRunning(bool running) {
   double clock = Clock();
+  // Sound stopped by the pause plays on up to its fade, a little beyond what is
+  // heard now; the music time stops there too, where that sound resumes.
+  double lead = !running && fEngine && SoundStopsOnPause() ? fEngine->StopLeadMs() : 0;
   std::lock_guard lock(fLock);
   if (fRunning == running) return;
   // Paused the value is the music time, running the clock reading of time 0.
-  fTimeValue = clock - fTimeValue;
+  fTimeValue = clock - fTimeValue + lead;
   fRunning = running;
 }
 
@@ -237,8 +254,13 @@ void TVivMusicPlayer::LoopBody() {
     double took = SystemMs() - began;
     if (took >= SlowStepMs) LogLine("+++++++++++++++++++ Main Synch Time " + Number(took));
   }
+  // Sound that follows the show ends at the limit (a pause barrier, the show's
+  // end): stopped one stop lead before it, its fade begins right there instead
+  // of letting what follows be heard until the engine pauses the player.
+  bool sounding = running && !(limit < kNoLimit && fEngine &&
+                               d >= limit - fEngine->StopLeadMs() - LoopPauseMs / 2);
   for (size_t i = 0; i < fItems.size(); ++i)
-    if (!fItems[i]->Finished()) fItems[i]->Update(running, d);
+    if (!fItems[i]->Finished()) fItems[i]->Update(sounding, d);
   double total = SystemMs() - passBegan;
   if (total >= SlowStepMs) LogLine("+++++++++++++++++++ Total Synch Time " + Number(total));
   StartQueuedChannels();

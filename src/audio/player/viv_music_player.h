@@ -41,6 +41,8 @@ class TVivMusicPlayer : public TVivThread {
   double GetTime();
   double LimitSeen() const { return fLimitSeen.load(); }
   bool IsReady() const { return fReady.load(); }
+  // The running state in force (a SetRunning not handled yet has not changed it).
+  bool IsRunning() const;
   float GetVolume() const;
   void SetVolume(float volume);
   bool HasAudio() const { return bool(fEngine); }
@@ -68,6 +70,8 @@ class TVivMusicPlayer : public TVivThread {
   void ScheduleMainMusic(bool initial, double from, double to);
   void ScheduleComments(bool initial, double from, double to);
   void ChangeRunning(bool running);
+  // A synced sequence or a comment sounds, and a pause stops it.
+  bool SoundStopsOnPause() const;
   void SetTimeNow(const TTimeData& data);
   void ChannelReturned(TVivChannel& channel);
   void StartQueuedChannels();

@@ -28,13 +28,16 @@ void TVivDrawController::Close() {
 
 void TVivDrawController::DeviceRefresh() {
   LogLine("TVivDrawController.DeviceRefresh: DrawDevice Refresh!");
-  fRefresh.store(true);
+  fRefreshRequests.fetch_add(1);
 }
+
+void TVivDrawController::FrameDrawn() { fRefreshDrawn = fRefreshSeen; }
 
 uint32_t TVivDrawController::GetState() {
   uint32_t flags = 0;
   if (fActive.load()) flags |= kStateActive;
-  if (fRefresh.exchange(false)) flags |= kStateRefresh;
+  fRefreshSeen = fRefreshRequests.load();
+  if (fRefreshSeen != fRefreshDrawn) flags |= kStateRefresh;
   if (fDrawer) {
     TPixelRect client = fTarget->ClientRect();
     TPixelSize drawn = fDrawer->Screen().TargetSize();

@@ -30,8 +30,12 @@ class TVivDrawController : public TRefObject {
   // From the window's thread: whether the window has the focus.
   void SetActive(bool active) { fActive.store(active); }
 
-  // Drawing thread. The refresh request is cleared by every call.
+  // Drawing thread. A refresh request stays reported until FrameDrawn() says a
+  // frame was drawn after it was seen: a pass that draws nothing (slides not
+  // ready yet) must not swallow it, or a still picture would never appear.
   uint32_t GetState();
+  // Drawing thread: a frame was drawn after the last GetState().
+  void FrameDrawn();
 
   // Drops the drawer and everything made on its device (drawing thread).
   void Close();
@@ -43,7 +47,9 @@ class TVivDrawController : public TRefObject {
   TRef<T3DEngine> fEngine;
   TRef<TDrawTarget> fTarget;
   TRef<T3DDrawer> fDrawer;
-  std::atomic<bool> fRefresh{false};
+  std::atomic<uint64_t> fRefreshRequests{0};
+  uint64_t fRefreshSeen = 0;   // requests counted at the last GetState()
+  uint64_t fRefreshDrawn = 0;  // requests a drawn frame has answered
   std::atomic<bool> fActive{true};
   bool fLost = false;
   int64_t fGeneration = 0;

@@ -180,6 +180,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
   fOverlay->BackgroundColour = fRootItem->BackgroundColour;
 
   if (fPaused) {
+    fResumeInPlace = false;
     fPausedTime = time;
     SetNow(time);
     fLoader->Timing().SetDrawTime(time);
@@ -310,6 +311,7 @@ void TVivEngine::ProcessAsyncOpen() {
   } else if (fSource && fLoader) {
     LogLine("TVivEngine: Process AsyncEvent SetPosition");
     SetActive(false);
+    fResumeInPlace = false;
     // From a new position the show may end again, and says so again.
     fEndReported = false;
     fPausedTime = request.Position;
@@ -348,6 +350,7 @@ void TVivEngine::SetActive(bool on) {
   if (!on) {
     fInterpolator.SetPassThrough(true);
     fPlaying = false;
+    fResumeInPlace = true;
     if (fMusicPlayer) fMusicPlayer->SetRunning(false);
     fPausedTime = Now();
     SetLoadCallbackMode(TLoadCallbackMode::Idle);
@@ -369,8 +372,24 @@ void TVivEngine::SetActive(bool on) {
   fInterpolator.SetPassThrough(false);
 }
 
+void TVivEngine::FollowPausedMusic() {
+  if (fPlaying || !fResumeInPlace || !fMusicPlayer || fMusicPlayer->IsRunning()) return;
+  fResumeInPlace = false;
+  // The show stopped a few ms from where the music did (the clock is smoothed,
+  // the pause travels to the player's thread, queued sound plays up to its
+  // fade): the show follows the music instead of moving it, which would play
+  // the same sound again. A test's clock, not the music, is the show's then.
+  double music = fMusicPlayer->GetTime();
+  if (!fTestClock && std::abs(music - Now()) <= kResumeSlack) {
+    fPausedTime = music;
+    SetNow(music);
+  }
+}
+
 bool TVivEngine::IsMusicReady() {
   if (!fMusicPlayer) return false;
+  // The pause is handled on the player's thread: until then its time moves.
+  if (!fPlaying && fResumeInPlace) return false;
   if (!fPlaying) {
     double current = Now();
     double barrier = MusicBarrier(fMarks);
@@ -394,10 +413,14 @@ bool TVivEngine::SlidesReady(bool forStart) const {
     return fromStart(c) <= t && t <= c.Info.EndTime;
   }
   if (!forStart && count == 2) {
+    // Either one may be the slide on screen: the first one up to the end of its
+    // way out (the second one is then loaded for the transition), or the
+    // second one (the last slide of a show, after the first one has gone). A
+    // first slide standing still before the second one begins is drawable.
     const TDrawContainer& a = *fSlideList[0];
     const TDrawContainer& b = *fSlideList[1];
-    return fromStart(a) <= t && t <= a.Info.VisibleEndTime && b.Info.StartTime <= t &&
-           t <= b.Info.EndTime;
+    return (fromStart(a) <= t && t <= a.Info.VisibleEndTime) ||
+           (fromStart(b) <= t && t <= b.Info.EndTime);
   }
   if (count != static_cast<size_t>(kCacheSlides)) return false;
   return fromStart(*fSlideList.front()) <= t && t <= fSlideList.back()->Info.VisibleEndTime;
@@ -429,6 +452,7 @@ void TVivEngine::LoopBody() {
   UpdateDialogFlag();
   if (fLoader && !fLoader->Started()) fLoader->Start();
 
+  FollowPausedMusic();
   uint32_t flags = fDrawController->GetState();
   // The loader swaps one container at a time: while playing, a window of two
   // for a moment must not stop the show.
@@ -549,6 +573,7 @@ bool TVivEngine::DrawFrame(bool forced) {
     TFrameItem frame(*fRootItem, fRootItem->BackgroundColour);
     if (!drawer.DrawItem(frame)) return false;
     fFramesDrawn.fetch_add(1);
+    if (drawer.PresentFrames) fDrawController->FrameDrawn();
     if (drawer.PresentFrames) {
       std::lock_guard lock(fObserverLock);
       if (fFrameObserver) fFrameObserver(fLoader->Timing().CurrentTime());

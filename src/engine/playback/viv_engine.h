@@ -32,6 +32,9 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   static constexpr auto kShortSleep = std::chrono::milliseconds(3);
   static constexpr auto kLongSleep = std::chrono::milliseconds(1);
   static constexpr double kLongPass = 16;  // ms
+  // How far the show's time at a pause may be from the music's for the show to
+  // take the music's (ms).
+  static constexpr double kResumeSlack = 250;
 
   // The engine is created paused, without a show and with its thread not
   // running. engine: the device layer (none: GL).
@@ -102,6 +105,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   double Now() const;
   void SetNow(double time);
   double MusicPosition();
+  // Once the music player has taken a pause, the show takes its time.
+  void FollowPausedMusic();
   bool IsMusicReady();
   bool SlidesReady(bool forStart) const;
   bool CheckEnd();
@@ -126,6 +131,9 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // Written by the engine thread; read by the loader's callback and the viewer.
   std::atomic<bool> fPlaying{false};
   double fPausedTime = 0;  // stopped: the show time; playing: the clock offset
+  // Stopped while playing: once the music player has stopped too, the show
+  // takes the music's time, so that both resume where the sound stopped.
+  bool fResumeInPlace = false;
   TFrameInterpolator fInterpolator;
   TRef<TOpenParams> fPending, fInProgress;
   TRef<TThirdSlide> fOverlay;

@@ -98,7 +98,11 @@ void TMainForm::MakeViewer() {
   });
   fViewer->TestClock = fTestClock;
   fViewer->OnFirstFrame = [this] {
-    if (!(SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(fWindow);
+    if (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) return;
+    SDL_ShowWindow(fWindow);
+    // That frame went into a hidden window: the engine draws it again, even
+    // when nothing in it changes.
+    if (fViewer->Engine()) fViewer->Engine()->DrawController().DeviceRefresh();
   };
   fViewer->OnPosition = [this](bool finished) { ShowPositionReported(fState, *this, finished); };
   fViewer->OnAction = [this](const TVivActionInfo& action) {
@@ -254,7 +258,11 @@ void TMainForm::HandleWindowEvent(const SDL_WindowEvent& event) {
   TVivEngine* engine = fViewer ? fViewer->Engine() : nullptr;
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateClientSize(); break;
+    case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      // Shown, uncovered or un-minimized: what it showed may be gone.
       if (engine) engine->DrawController().DeviceRefresh();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
