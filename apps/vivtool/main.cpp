@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "audio/channels/channel_killer.h"
+#include "container/aux_libraries.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
 #include "text/buttons/button_pictures.h"
@@ -16,6 +17,9 @@ int RunTool(int argc, char** argv) {
   // Show loading reports its message boxes on standard error here.
   setenv("VIV_MESSAGE_BOX", "stderr", 1);
   viv::InstallImageLibrary();
+  // As in the player: a show's own colour management ("ColorManagement")
+  // converts what the tool draws.
+  viv::SetColourLibraryHook(&viv::ExtractColourLibrary);
 
   viv::InitObjectModel();
   viv::InitTextLibrary();

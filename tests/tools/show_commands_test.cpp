@@ -9,6 +9,8 @@
 #include <set>
 
 #include "base/stream.h"
+#include "image/bitmap.h"
+#include "image/loaders/png_loader.h"
 #include "tool_runner.h"
 
 namespace viv {
@@ -223,6 +225,34 @@ bcolor=255
     classes.insert(first["transition"]["class"].get<std::string>());
   }
   EXPECT_GT(classes.size(), 1u);
+}
+
+// A show naming its display profile draws its colours through it, in the
+// tool as in the player: FunkyRGB swaps red and blue, so a red slide is blue.
+TEST_F(ShowCommandsTest, SnapshotsConvertColoursForTheShowsProfile) {
+  struct TCase {
+    const char* Setting;
+    uint32_t Expected;
+  } cases[] = {{"", 0xFF0000}, {"FunkyRGB", 0x0000FF}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Setting);
+    Pack("colour.vxshow", std::string("[Main]\nColorManagement=") + c.Setting +
+                              "\n[Times]\nopt_slidescount=1\nopt_synchpos1=5000\n[Slide1]\n"
+                              "bstyle=1\nbcolor=255\n");
+    TRun run = Run({"snapshot", P("colour.vxshow"), "1000", P("c.png"), "--size", "64x36"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    auto stream = MakeRef<TMemoryStream>(ReadFileBytes(P("c.png")));
+    TRef<TSysBitmapStore> store = LoadPngPicture(*stream, P("c.png"));
+    ASSERT_TRUE(store);
+    TRef<TBitmap> picture = store->GetMipLevel(0, TPixelFormat::Argb32);
+    ASSERT_TRUE(picture);
+    // Within the rounding of the profile's curves.
+    const uint32_t pixel = picture->Pixel(32, 18);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF),
+                  static_cast<int>((c.Expected >> shift) & 0xFF), 4)
+          << std::hex << pixel;
+  }
 }
 
 TEST_F(ShowCommandsTest, EffectsWithAFixedSeed) {
