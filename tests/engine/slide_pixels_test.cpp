@@ -141,6 +141,13 @@ TEST_F(SlidePixelsTest, ColourFiltersGradeThePicture) {
        Key(0) + Key(1000, "object Invert:Filter\nend\n"),
        500,
        {128, 128, 128}},
+      // A half-transparent picture is graded by its own colour, then blended:
+      // over black, red inverted at 50 % opacity is half cyan.
+      {"invert at half opacity",
+       {255, 0, 0},
+       Key(0, "Opacity=50\nobject Invert:Filter\nend\n"),
+       500,
+       {0, 128, 128}},
       // Colorization of 128 grey at full amount: the luminance grey of red,
       // 255 x 13933 / 65536 = 54.
       {"colorization",

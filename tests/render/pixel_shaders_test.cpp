@@ -159,20 +159,26 @@ TEST_F(PixelShaders, ColourGradingThroughTwoTables) {
     SCOPED_TRACE(t);
     uint32_t got =
         Run("color_grading", {picture.Get(), identity.Get(), inverse.Get()}, {{t, 0, 0, 0}})[0];
-    ExpectColour(got,
-                 {Mix(in.R, 1 - in.R, t), Mix(in.G, 1 - in.G, t), Mix(in.B, 1 - in.B, t), in.A});
+    // The tables map the straight colour; the result is premultiplied again.
+    auto graded = [&](double x) { return Mix(x / in.A, 1 - x / in.A, t) * in.A; };
+    ExpectColour(got, {graded(in.R), graded(in.G), graded(in.B), in.A});
   }
 }
 
 TEST_F(PixelShaders, ColourGradingThroughTwoCurves) {
   auto identity = Curve([](double x) { return x; });
   auto square = Curve([](double x) { return x * x; });
-  auto picture = Flat(1, 1, {0x80408CFF});
-  TRgba in = Unpack(0x80408CFF);
+  // A premultiplied texel of half alpha: its straight colour is 0.25, 0.55, 1.
+  auto picture = Flat(1, 1, {0x80204680});
+  TRgba in = Unpack(0x80204680);
   double t = 0.5;
   uint32_t got = Run("color_grade_linear", {picture.Get(), identity.Get(), square.Get()},
                      {{0.5f, 0, 0, 0}})[0];
-  auto graded = [&](double x) { return Mix(x, x * x, t); };
+  // The curves map the straight colour; the result is premultiplied again.
+  auto graded = [&](double x) {
+    double straight = x / in.A;
+    return Mix(straight, straight * straight, t) * in.A;
+  };
   ExpectColour(got, {graded(in.R), graded(in.G), graded(in.B), in.A});
 }
 
