@@ -58,19 +58,36 @@ class VivviewerTest : public test::TToolTest {
   // In a window, sound on SDL's dummy device, the log on standard error.
   TRun PlayInWindow(const std::string& player, std::vector<std::string> args) const {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // The X and D-Bus libraries keep memory past exit that a leak checker
-    // cannot place; memory errors are still checked.
-    const char* asan = getenv("ASAN_OPTIONS");
-    std::string savedAsan = asan ? asan : "";
-    if (asan) setenv("ASAN_OPTIONS", (savedAsan + ":detect_leaks=0").c_str(), 1);
+    TLeaksUnchecked unchecked;
     // Its own range of server numbers: other window tests may start theirs meanwhile.
     args.insert(args.begin(), {"-a", "-n", "150", player});
     args.push_back("-log");
     TRun run = test::RunProgram(VIV_XVFB_RUN, std::move(args), fFolder.Path());
     unsetenv("SDL_AUDIODRIVER");
-    if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
     return run;
   }
+  // While it lives, players started are not checked for leaks: the X and
+  // D-Bus libraries SDL's video starts keep memory past exit that a leak
+  // checker cannot place. Memory errors are still checked.
+  class TLeaksUnchecked {
+   public:
+    TLeaksUnchecked() {
+      const char* asan = getenv("ASAN_OPTIONS");
+      if (!asan) return;
+      fSaved = asan;
+      fSet = true;
+      setenv("ASAN_OPTIONS", (fSaved + ":detect_leaks=0").c_str(), 1);
+    }
+    ~TLeaksUnchecked() {
+      if (fSet) setenv("ASAN_OPTIONS", fSaved.c_str(), 1);
+    }
+    TLeaksUnchecked(const TLeaksUnchecked&) = delete;
+    TLeaksUnchecked& operator=(const TLeaksUnchecked&) = delete;
+
+   private:
+    std::string fSaved;
+    bool fSet = false;
+  };
 };
 
 TEST_F(VivviewerTest, APlayerWithItsShowAppendedPlaysIt) {
@@ -140,7 +157,11 @@ TEST_F(VivviewerTest, NoDisplayThatShowsWindowsIsAMessage) {
   std::string savedWayland = wayland ? wayland : "";
   setenv("DISPLAY", ":987", 1);
   unsetenv("WAYLAND_DISPLAY");
-  TRun run = Play(VIV_VIEWER, {P("Trip.vxshow")});
+  TRun run;
+  {
+    TLeaksUnchecked unchecked;
+    run = Play(VIV_VIEWER, {P("Trip.vxshow")});
+  }
   if (display)
     setenv("DISPLAY", saved.c_str(), 1);
   else
