@@ -101,7 +101,15 @@ TEST_F(PlayCommandTest, PlaysToTheShowsEndPrintingTheClock) {
 TEST_F(PlayCommandTest, PlaysForAsLongAsAsked) {
   test::TRun run = Run({"play", P("show.vxshow"), "--from", "1000", "--for", "1200"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("{\"clock\":2200,"), std::string::npos) << run.Out;
+  // The last report is where the playing stopped: the end, as soon as the
+  // clock is within 1 ms of it (checked every 5 ms).
+  std::istringstream lines(run.Out);
+  std::string last;
+  for (std::string line; std::getline(lines, line);) last = line;
+  ASSERT_FALSE(last.empty()) << run.Out;
+  const int clock = json::parse(last)["clock"];
+  EXPECT_GE(clock, 2199) << run.Out;
+  EXPECT_LE(clock, 2205) << run.Out;
   std::string sound = ReadFileBytes(P("out.raw"));
   EXPECT_GE(sound.size() / 4, 44100u * 12 / 10);
   EXPECT_LT(sound.size() / 4, 44100u * 17 / 10);
