@@ -8,10 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/exceptions.h"
-#include "container/file_accessor.h"
-#include "project/ini_tree.h"
 #include "show/viv_source.h"
+#include "show_common.h"
 #include "transitions/transition_factory.h"
 
 namespace {
@@ -47,16 +45,8 @@ void ReadEntry(const TEffectProp& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto project = MakeRef<TIniFile>();
-  if (!project->LoadFromText(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
-  TRef<TVivSource> source;
-  try {
-    // A folder that does not exist: the show reads nothing beside its text.
-    source = MakeRef<TVivSource>(NewDiskAccessor("/nonexistent/fuzz"), project);
-  } catch (const EAssertionFailed&) {
-    // Slide end times that decrease.
-    return 0;
-  }
+  TRef<TVivSource> source = fuzz::ShowFromBytes(data, size);
+  if (!source) return 0;
   const TVIVEffectManager& effects = source->EffectManager();
   for (size_t i = 0; i < effects.EntryCount(); ++i) ReadEntry(effects.EntryAt(i));
   for (int32_t i = 0; i < std::min(source->SlideCount(), kMaxSlides); ++i) {

@@ -8,12 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/exceptions.h"
-#include "container/file_accessor.h"
-#include "project/ini_tree.h"
 #include "show/action_info.h"
 #include "show/slide_timeline.h"
 #include "show/viv_source.h"
+#include "show_common.h"
 #include "viewer/actions/run_commands.h"
 
 namespace {
@@ -43,14 +41,8 @@ void CheckProgramText(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto project = MakeRef<TIniFile>();
-  if (!project->LoadFromText(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
-  TRef<TVivSource> source;
-  try {
-    source = MakeRef<TVivSource>(NewDiskAccessor("/nonexistent/fuzz"), project);
-  } catch (const EAssertionFailed&) {
-    return 0;
-  }
+  TRef<TVivSource> source = fuzz::ShowFromBytes(data, size);
+  if (!source) return 0;
   const TSlideTimeline& timeline = source->Timeline();
   const int32_t count = timeline.SlideCount();
   for (int32_t i = 0; i < std::min(count, kMaxSlides); ++i) {

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <thread>
 
@@ -245,6 +244,28 @@ std::vector<TSoundRun> CounterRuns(const std::vector<int16_t>& s, size_t least) 
   return runs;
 }
 
+// A package at path of a windowed show whose music, synced, is the counter
+// sound for musicMs; `times` holds the [Times] section and the slides' keys.
+void WriteSyncedMusicShow(const std::string& path, const std::string& windowKeys,
+                          const std::string& times, int32_t musicMs) {
+  std::string project = "[Main]\n" + windowKeys +
+                        "opt_syncmode=1\nobject Music:Music\nobject I:TMusicItem\n"
+                        "FileName=music.wav\nDuration=" +
+                        std::to_string(musicMs) + "\nend\nend\n" + times;
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"music.wav", "", test::CounterWave(44100 * musicMs / 1000), TPackMethod::Stored}},
+               {});
+}
+
+// What SDL's disk driver recorded: 16-bit stereo samples.
+std::vector<int16_t> RecordedSamples(const std::string& path) {
+  std::string bytes = ReadFileBytes(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
 // Music synced with three slides of 3 s: Right, Left, a one-second pause and
 // Escape, on the real clock. Every move and the pause leave no hole in the
 // sound beyond the pause itself, the sound resumes where the pause cut it, and
@@ -253,16 +274,11 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
   std::string recorded = fFolder / "sound.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-  std::string project =
-      "[Main]\n" + Windowed() +
-      "opt_syncmode=1\nobject Music:Music\nobject I:TMusicItem\nFileName=music.wav\n"
-      "Duration=9000\nend\nend\n[Times]\nopt_slidescount=3\nopt_synchpos1=3000\n"
-      "opt_synchpos2=6000\nopt_synchpos3=9000\n";
   std::string path = fFolder / "music.vxshow";
-  WritePackage(path,
-               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
-                {"music.wav", "", test::CounterWave(44100 * 9), TPackMethod::Stored}},
-               {});
+  WriteSyncedMusicShow(path, Windowed(),
+                       "[Times]\nopt_slidescount=3\nopt_synchpos1=3000\n"
+                       "opt_synchpos2=6000\nopt_synchpos3=9000\n",
+                       9000);
   fRealClock = true;
   Open(path);
   fForm->SetPause(false);
@@ -291,10 +307,7 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
   EXPECT_LT(closing, 0.5 * test::kRealTimeSlowdown);
   EXPECT_EQ(TChannelKiller::Pending(), 0u);
 
-  std::ifstream in(recorded, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  std::vector<int16_t> s = RecordedSamples(recorded);
   // Four stretches of sound: from the start, from slide 2, from slide 1 again,
   // and after the pause.
   std::vector<TSoundRun> runs = CounterRuns(s, 4410);
@@ -328,16 +341,11 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
   std::string recorded = fFolder / "loop.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-  std::string project =
-      "[Main]\n" + Windowed() +
-      "opt_syncmode=1\nobject Music:Music\nobject I:TMusicItem\nFileName=music.wav\n"
-      "Duration=2000\nend\nend\n[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
-      "opt_synchpos2=2000\n[Slide1]\nPers_EndAction=loop\n";
   std::string path = fFolder / "loop.vxshow";
-  WritePackage(path,
-               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
-                {"music.wav", "", test::CounterWave(44100 * 2), TPackMethod::Stored}},
-               {});
+  WriteSyncedMusicShow(path, Windowed(),
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
+                       "opt_synchpos2=2000\n[Slide1]\nPers_EndAction=loop\n",
+                       2000);
   fRealClock = true;
   Open(path);
   fForm->SetPause(false);
@@ -353,11 +361,7 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
   fForm.reset();
   TChannelKiller::Shutdown();
 
-  std::ifstream in(recorded, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> sound(bytes.size() / 2);
-  std::memcpy(sound.data(), bytes.data(), sound.size() * 2);
-  std::vector<TSoundRun> runs = CounterRuns(sound, 4410);
+  std::vector<TSoundRun> runs = CounterRuns(RecordedSamples(recorded), 4410);
   ASSERT_GE(runs.size(), 3u);
   const size_t allowed = 44100 * 3 / 10 * test::kRealTimeSlowdown;
   for (size_t i = 1; i < runs.size(); ++i)
