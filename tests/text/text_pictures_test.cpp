@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -176,6 +177,81 @@ TRef<TVivSlideHost> HostOf(const std::string& path) {
   TShowOpenResult opened = OpenPackageShow(path);
   if (!opened.Show) return nullptr;
   return MakeRef<TVivSlideHost>(opened.Show->AccessorRef(), 640, 480, "");
+}
+
+// A show whose stored text "ab" is drawn with the glyphs 1 and 2 of "Arial:"
+// (squares 10 units wide, at pens 0 and 20), the key a live Arial text has too.
+std::string WriteArialShow(const test::TScratchFolder& folder) {
+  TMemoryStream cache;
+  TGlyphCache arial("Arial:");
+  for (uint16_t index : {1, 2}) {
+    TGlyphInfo info;
+    info.GlyphIndex = index;
+    info.B = 10;
+    info.Advance = 10;
+    info.Ascent = 10;
+    info.Descent = 2;
+    arial.AddGlyph(
+        info, {{0, -10, kPathMove}, {10, -10, kPathLine}, {10, 0, kPathLine}, {0, 0, kPathLine}});
+  }
+  arial.WriteGlyphCache(cache);
+  std::string layout =
+      Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') + Int32Bytes(2);
+  for (auto [pen, index] : {std::pair{0, '\x01'}, std::pair{20, '\x02'}})
+    layout += Int32Bytes(pen) + std::string("\0\0\x90\x42", 4) + std::string{index, '\0'} +
+              Utf16Bytes("Arial:");
+  std::string path = folder / "arial.vxshow";
+  WritePackage(
+      path,
+      {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"), TPackMethod::Stored},
+       {"VectTxt2: Arial::\"ab\"", "", layout, TPackMethod::Stored},
+       {"VectTextCache: Arial:", "", cache.Data(), TPackMethod::Stored},
+       {"ExeGUID", "", Utf16Bytes("{ARIAL}"), TPackMethod::Stored}},
+      {});
+  return path;
+}
+
+// A stored and a live text of one font on one show, in either order, each
+// drawn exactly as when it is alone: the stored one as its two squares, the
+// live one in Liberation Sans.
+TEST_F(TextPictures, StoredAndLiveTextsOfOneFontKeepApart) {
+  test::TScratchFolder folder;
+  const std::string show = WriteArialShow(folder);
+  const std::string stored = "Text: Arial:1:0:0::0:1:0:\"ab\"";
+  const std::string live = "Text: Arial:1:0:0::0:1:0:\"<M>\"";
+  auto draw = [&](TVivSlideHost& host, const std::string& name) {
+    THostPicture picture = host.OpenPicture(name);
+    auto* store = dynamic_cast<TTextBitmapStore*>(picture.Store());
+    EXPECT_TRUE(store);
+    return store ? store->GetMipLevel(0) : nullptr;
+  };
+  auto fresh = [&] {
+    GlobalFontCache().Clear();
+    LiveFontCache().Clear();
+    return HostOf(show);
+  };
+  TRef<TBitmap> liveAlone = draw(*fresh(), live);
+  ASSERT_TRUE(liveAlone);
+  for (bool liveFirst : {true, false}) {
+    SCOPED_TRACE(liveFirst ? "live first" : "stored first");
+    auto host = fresh();
+    TRef<TBitmap> first = draw(*host, liveFirst ? live : stored);
+    TRef<TBitmap> second = draw(*host, liveFirst ? stored : live);
+    ASSERT_TRUE(first && second);
+    const TBitmap& squares = liveFirst ? *second : *first;
+    const TBitmap& letter = liveFirst ? *first : *second;
+    // Squares at x 1..10 and 21..30, y 1..10 of a 32 x 14 picture.
+    ASSERT_EQ(squares.Width(), 32);
+    ASSERT_EQ(squares.Height(), 14);
+    for (int32_t y = 0; y < 14; ++y)
+      for (int32_t x = 0; x < 32; ++x) {
+        bool ink = y >= 1 && y <= 10 && ((x >= 1 && x <= 10) || (x >= 21 && x <= 30));
+        ASSERT_EQ(squares.Pixel(x, y), ink ? 0xFFFFFFFF : 0x00FFFFFF) << x << "," << y;
+      }
+    ASSERT_EQ(letter.Width(), liveAlone->Width());
+    ASSERT_EQ(letter.Height(), liveAlone->Height());
+    EXPECT_EQ(std::memcmp(letter.Data(), liveAlone->Data(), letter.ByteSize()), 0);
+  }
 }
 
 TEST_F(TextPictures, MissingGlyphCacheEntrySkipsItsGlyphs) {

@@ -12,10 +12,11 @@ namespace viv {
 
 // A family that is not an outline face becomes "Arial"; the lines are bounded
 // first (text_bounds.h); glyphs join the font cache; the result goes through
-// the stored layout and back.
+// the stored layout and back. Live glyphs go into their own cache, never the
+// one that holds the show's stored glyphs.
 TRef<TCachedVectorText> VectorizeText(const TFontParams& font,
                                       const std::vector<std::string>& lines,
-                                      TFontCache& cache = GlobalFontCache(),
+                                      TFontCache& cache = LiveFontCache(),
                                       TVectorizer& vectorizer = PlatformVectorizer());
 
 // The lines bounded as above.

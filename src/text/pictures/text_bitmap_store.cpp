@@ -38,16 +38,17 @@ void LoadGlyphCacheEntry(std::string_view fontKey, TFileAccessor& accessor, TFon
 
 }  // namespace
 
-TTextSource LoadTextOfName(std::string_view name, TFileAccessor& accessor, TFontCache& cache) {
+TTextSource LoadTextOfName(std::string_view name, TFileAccessor& accessor, TFontCache& stored,
+                           TFontCache& live) {
   std::string key = MakeVectorTextKey(name);
   try {
     if (TRef<TStream> stream = accessor.OpenStream(key)) {
       std::set<std::string, std::less<>> tried;
       auto loader = [&](std::string_view fontKey) {
         if (tried.insert(std::string(fontKey)).second)
-          LoadGlyphCacheEntry(fontKey, accessor, cache);
+          LoadGlyphCacheEntry(fontKey, accessor, stored);
       };
-      return {ReadVectorText(*stream, cache, loader), true};
+      return {ReadVectorText(*stream, stored, loader), true};
     }
   } catch (const std::exception& e) {
     // A stored text that does not read is made live like a missing one.
@@ -57,7 +58,7 @@ TTextSource LoadTextOfName(std::string_view name, TFileAccessor& accessor, TFont
   TFontParams font;
   font.FontName = parts.Family;
   font.Style = parts.Style;
-  return {VectorizeText(font, parts.Lines, cache), false};
+  return {VectorizeText(font, parts.Lines, live), false};
 }
 
 TRef<TTextBitmapStore> TTextBitmapStore::Make(std::string name, TFileAccessor& accessor,

@@ -17,14 +17,15 @@
 namespace viv {
 
 // The vector text of a "Text: " name: the show's stored entry when there is
-// one (its glyph caches loaded into the font cache as they are referred to),
-// else vectorized live.
+// one (its glyph caches loaded into the stored cache as they are referred
+// to), else vectorized live into the live cache.
 struct TTextSource {
   TRef<TVectorText> Text;
   bool Stored = false;
 };
 TTextSource LoadTextOfName(std::string_view name, TFileAccessor& accessor,
-                           TFontCache& cache = GlobalFontCache());
+                           TFontCache& stored = GlobalFontCache(),
+                           TFontCache& live = LiveFontCache());
 
 class TTextBitmapStore : public TSysBitmapStore, public TTextPictureInfo {
  public:

@@ -156,4 +156,9 @@ TFontCache& GlobalFontCache() {
   return cache;
 }
 
+TFontCache& LiveFontCache() {
+  static TFontCache cache;
+  return cache;
+}
+
 }  // namespace viv

@@ -67,8 +67,14 @@ class TFontCache {
   std::string fIdentity;
 };
 
-// The one cache of the process.
+// The cache of the glyphs the show stores ("VectTextCache" entries), one per
+// process, emptied when another show comes.
 TFontCache& GlobalFontCache();
+// The glyphs the font engine makes for live texts, kept apart from the stored
+// ones: both are keyed by family and style, and the same key in one cache
+// would hand one font's glyph numbers to the other (a live "Arial:" would keep
+// the show's "Arial:" entry from loading, or draw with its outlines).
+TFontCache& LiveFontCache();
 
 // Entry size limits: the most a "VectTxt2" or "VectTextCache" entry may hold.
 inline constexpr int64_t kMaxVectorTextEntryBytes = int64_t{64} << 20;
