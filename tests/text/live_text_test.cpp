@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <hb.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "text/fonts/freetype_vectorizer.h"
 #include "text/fonts/live_text.h"
 #include "text/fonts/text_bounds.h"
@@ -153,10 +156,169 @@ TEST(LiveText, UnknownFamilyGetsAnOutlineFace) {
   TFontParams font;
   font.FontName = "No Such Family Anywhere";
   auto& vectorizer = PlatformVectorizer();
-  // fontconfig answers an unknown family with its default outline face.
   EXPECT_TRUE(vectorizer.IsOutlineFont(font));
   auto text = MakeSimpleVectorText(font, {"x"});
   EXPECT_EQ(text->GetGlyphCount(0), 1);
+}
+
+// A family the machine lacks is "Arial" (Liberation Sans), not fontconfig's
+// default face; families it has, directly or by a metric alias, stay theirs.
+TEST(LiveText, FamiliesResolveAsArialWhenUnknown) {
+  struct TCase {
+    const char* Family;
+    uint8_t Style;
+    const char* File;
+  };
+  const TCase cases[] = {
+      {"No Such Family Anywhere", 0, "LiberationSans-Regular.ttf"},
+      {"Qwertyuiop", kStyleBold, "LiberationSans-Bold.ttf"},
+      {"Arial", 0, "LiberationSans-Regular.ttf"},
+      {"arial", 0, "LiberationSans-Regular.ttf"},
+      {"Times New Roman", 0, "LiberationSerif-Regular.ttf"},
+      {"DejaVu Sans", 0, "DejaVuSans.ttf"},
+  };
+  auto& vectorizer = static_cast<TFreeTypeVectorizer&>(PlatformVectorizer());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Family);
+    EXPECT_TRUE(vectorizer.FaceFile(c.Family, c.Style).ends_with(c.File))
+        << vectorizer.FaceFile(c.Family, c.Style);
+  }
+}
+
+// HarfBuzz by itself over a face file, in the vectorizer's units (96 an em).
+class THarfBuzzFont {
+ public:
+  explicit THarfBuzzFont(const std::string& file) {
+    hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
+    fFace = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    fFont = hb_font_create(fFace);
+    int upem = static_cast<int>(hb_face_get_upem(fFace));
+    hb_font_set_scale(fFont, upem, upem);
+    fUnit = 96.0 / upem;
+  }
+  ~THarfBuzzFont() {
+    hb_font_destroy(fFont);
+    hb_face_destroy(fFace);
+  }
+  uint16_t Nominal(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    hb_font_get_nominal_glyph(fFont, c, &glyph);
+    return static_cast<uint16_t>(glyph);
+  }
+  // Glyphs in visual order with where they are drawn: pen + x offset, and
+  // the y offset turned downwards.
+  struct TPlaced {
+    uint16_t Glyph;
+    double X, Y;
+  };
+  std::vector<TPlaced> Shape(const std::string& text, hb_direction_t direction) const {
+    std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t*)> buffer(hb_buffer_create(),
+                                                                &hb_buffer_destroy);
+    hb_buffer_add_utf8(buffer.get(), text.data(), static_cast<int>(text.size()), 0, -1);
+    hb_buffer_set_direction(buffer.get(), direction);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(fFont, buffer.get(), nullptr, 0);
+    unsigned count = 0;
+    hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    std::vector<TPlaced> placed;
+    double pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      placed.push_back({static_cast<uint16_t>(infos[i].codepoint),
+                        pen + positions[i].x_offset * fUnit, -positions[i].y_offset * fUnit});
+      pen += positions[i].x_advance * fUnit;
+    }
+    return placed;
+  }
+
+ private:
+  hb_face_t* fFace = nullptr;
+  hb_font_t* fFont = nullptr;
+  double fUnit = 1;
+};
+
+std::string FaceFile(const char* family) {
+  return static_cast<TFreeTypeVectorizer&>(PlatformVectorizer()).FaceFile(family, 0);
+}
+
+std::vector<uint16_t> GlyphsOf(const TCachedVectorText& text) {
+  std::vector<uint16_t> glyphs;
+  for (const TGlyphPointer& glyph : text.Lines()[0]) glyphs.push_back(glyph.GlyphIndex);
+  return glyphs;
+}
+
+// Digits and Latin inside Hebrew, in the order the bidirectional algorithm
+// gives (worked out by hand, rules W7, N1, I1, I2 and L2), glyph by glyph,
+// left to right: the paragraph takes the direction of its first strong letter.
+TEST(LiveText, MixedDirectionLinesInVisualOrder) {
+  struct TCase {
+    std::u32string Line, Visual;
+  };
+  const TCase cases[] = {
+      {U"\u05D012", U"12\u05D0"},
+      {U"\u05E9\u05DC\u05D5\u05DD abc 123", U"abc 123 \u05DD\u05D5\u05DC\u05E9"},
+      {U"abc \u05E9\u05DC\u05D5\u05DD 123", U"abc 123 \u05DD\u05D5\u05DC\u05E9"},
+      {U"12 \u05E9\u05DC\u05D5\u05DD", U"\u05DD\u05D5\u05DC\u05E9 12"},
+      {U"abc 123", U"abc 123"},
+  };
+  THarfBuzzFont liberation(FaceFile("Arial"));
+  for (const TCase& c : cases) {
+    std::string line;
+    for (char32_t ch : c.Line) AppendUtf8(line, ch);
+    SCOPED_TRACE(line);
+    TFontCache fonts;
+    auto text = VectorizeText({}, {line}, fonts);
+    std::vector<uint16_t> expected;
+    for (char32_t ch : c.Visual) expected.push_back(liberation.Nominal(ch));
+    EXPECT_EQ(GlyphsOf(*text), expected);
+    // Pens run left to right.
+    for (int32_t g = 1; g < text->GetGlyphCount(0); ++g)
+      EXPECT_GT(text->GetGlyphMetrics(0, g)->PenX, text->GetGlyphMetrics(0, g - 1)->PenX);
+  }
+}
+
+// Digits after Arabic: the Arabic run shaped right to left in the face that
+// has it (DejaVu Sans), standing right of the digits and the blank.
+TEST(LiveText, DigitsInsideArabic) {
+  const std::string arabic = "\u0645\u0631\u062D\u0628\u0627";  // marhaba
+  TFontCache fonts;
+  auto text = VectorizeText({}, {arabic + " 2024"}, fonts);
+  THarfBuzzFont liberation(FaceFile("Arial"));
+  THarfBuzzFont dejaVu(FaceFile("DejaVu Sans"));
+  std::vector<uint16_t> expected;
+  for (char32_t c : std::u32string_view(U"2024 ")) expected.push_back(liberation.Nominal(c));
+  for (const auto& placed : dejaVu.Shape(arabic, HB_DIRECTION_RTL))
+    expected.push_back(placed.Glyph);
+  EXPECT_EQ(GlyphsOf(*text), expected);
+  const TGlyphLine& line = text->Lines()[0];
+  for (size_t i = 0; i < line.size(); ++i)
+    EXPECT_EQ(line[i].FontKey, i < 5 ? "Arial:" : "DejaVu Sans:") << i;
+}
+
+// Marks stand where the font attaches them: a shadda over seen and over beh,
+// against HarfBuzz's own placement in the same face.
+TEST(LiveText, MarksKeepTheShapersOffsets) {
+  THarfBuzzFont dejaVu(FaceFile("DejaVu Sans"));
+  for (const std::string word : {"\u0633\u0651", "\u0628\u0651"}) {
+    SCOPED_TRACE(word);
+    TFontCache fonts;
+    auto text = VectorizeText({}, {word}, fonts);
+    auto expected = dejaVu.Shape(word, HB_DIRECTION_RTL);
+    ASSERT_EQ(text->GetGlyphCount(0), static_cast<int32_t>(expected.size()));
+    bool lowered = false;
+    for (int32_t g = 0; g < text->GetGlyphCount(0); ++g) {
+      SCOPED_TRACE(g);
+      auto metrics = text->GetGlyphMetrics(0, g);
+      ASSERT_TRUE(metrics);
+      const auto& placed = expected[static_cast<size_t>(g)];
+      EXPECT_EQ(text->Lines()[0][static_cast<size_t>(g)].GlyphIndex, placed.Glyph);
+      EXPECT_NEAR(metrics->PenX, placed.X, 1.0);
+      EXPECT_NEAR(metrics->OffsetY, placed.Y, 0.01);
+      lowered = lowered || metrics->OffsetY > 5;
+    }
+    EXPECT_TRUE(lowered);  // the shadda sits well down from where its glyph alone would
+  }
 }
 
 TEST(LiveText, RenderedLineHasInkInsideItsLineBox) {

@@ -8,10 +8,12 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/ubidi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "base/log.h"
 #include "base/text.h"
@@ -186,7 +188,27 @@ struct TMatch {
   bool Outline = false;
 };
 
-bool MatchPattern(FcConfig* config, FcPattern* pattern, TMatch& match, char32_t mustHave = 0) {
+// Whether one of the face's family names is among the families the pattern
+// binds strongly: the one asked for and the aliases fontconfig's rules make
+// equal to it ("Arial" gives "Liberation Sans"). The weakly bound rest are
+// the default faces fontconfig falls back to for any name.
+bool NamesAskedFamily(FcPattern* asked, FcPattern* found) {
+  FcValue value;
+  FcValueBinding binding;
+  for (int i = 0; FcPatternGetWithBinding(asked, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i) {
+    if (binding != FcValueBindingStrong || value.type != FcTypeString) continue;
+    FcChar8* family = nullptr;
+    for (int j = 0; FcPatternGetString(found, FC_FAMILY, j, &family) == FcResultMatch; ++j)
+      if (FcStrCmpIgnoreCase(value.u.s, family) == 0) return true;
+  }
+  return false;
+}
+
+enum class TFamilyNeed : uint8_t { Any, Named };
+
+bool MatchPattern(FcConfig* config, FcPattern* pattern, TMatch& match, char32_t mustHave = 0,
+                  TFamilyNeed need = TFamilyNeed::Any) {
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -210,6 +232,7 @@ bool MatchPattern(FcConfig* config, FcPattern* pattern, TMatch& match, char32_t 
     if (mustHave && (FcPatternGetCharSet(found, FC_CHARSET, 0, &charset) != FcResultMatch ||
                      !FcCharSetHasChar(charset, mustHave)))
       ok = false;
+    if (need == TFamilyNeed::Named && !NamesAskedFamily(pattern, found)) ok = false;
   }
   FcPatternDestroy(found);
   return ok;
@@ -258,12 +281,21 @@ TFreeTypeVectorizer::TFace* TFreeTypeVectorizer::FaceFor(std::string_view family
   style &= kFaceStyles;
   std::string key = MakeFontKey(CutFamily(family), style);
   if (auto it = fFacesByKey.find(key); it != fFacesByKey.end()) return it->second;
-  FcPattern* pattern = StylePattern(style);
-  std::string name = CutFamily(family);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  // A family the machine does not have is drawn as "Arial" (a metric-compatible
+  // face here), not as fontconfig's default face; characters that face lacks
+  // find theirs by coverage.
   TMatch match;
-  bool found = MatchPattern(fLibrary->Config, pattern, match);
-  FcPatternDestroy(pattern);
+  bool found = false;
+  const std::string asked = CutFamily(family);
+  for (std::string_view name : {std::string_view(asked), kDefaultFontName}) {
+    FcPattern* pattern = StylePattern(style);
+    std::string named(name);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(named.c_str()));
+    found = MatchPattern(fLibrary->Config, pattern, match, 0,
+                         name == kDefaultFontName ? TFamilyNeed::Any : TFamilyNeed::Named);
+    FcPatternDestroy(pattern);
+    if (found) break;
+  }
   TFace* face = found ? OpenFace(fLibrary->Ft, fFacesByFile, match, style) : nullptr;
   fFacesByKey.emplace(key, face);
   return face;
@@ -310,6 +342,67 @@ TFaceMetrics TFreeTypeVectorizer::GetFontMetrics(const TFontParams& font) {
   return face ? face->Metrics : TFaceMetrics{};
 }
 
+namespace {
+
+constexpr char32_t kFirstSurrogate = 0xD800, kLastSurrogate = 0xDFFF;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kFirstSupplementary = 0x10000;
+
+// A stretch of the line in one direction, in UTF-8 bytes.
+struct TDirectionalRun {
+  size_t Start = 0, Length = 0;
+  bool RightToLeft = false;
+};
+
+// The line's directional runs in visual order, left to right, by the Unicode
+// bidirectional algorithm (ICU's), the paragraph's direction taken from its
+// first strong character (left to right when it has none).
+std::vector<TDirectionalRun> VisualRuns(std::string_view line) {
+  std::u16string units;
+  std::vector<size_t> byteOf;  // the byte where each unit's character starts
+  for (size_t pos = 0; pos < line.size();) {
+    size_t start = pos;
+    char32_t c = NextCodePoint(line, pos);
+    // Bytes that are not UTF-8 come back as lone surrogates; the shaper reads them as U+FFFD.
+    if ((c >= kFirstSurrogate && c <= kLastSurrogate) || c > 0x10FFFF) c = kReplacementCharacter;
+    if (c >= kFirstSupplementary) {
+      char32_t v = c - kFirstSupplementary;
+      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+      byteOf.insert(byteOf.end(), 2, start);
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+      byteOf.push_back(start);
+    }
+  }
+  byteOf.push_back(line.size());
+  if (units.empty()) return {};
+  const std::vector<TDirectionalRun> whole = {{0, line.size(), false}};
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, void (*)(UBiDi*)> bidi(ubidi_open(), &ubidi_close);
+  if (!bidi) return whole;
+  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR,
+                nullptr, &status);
+  int32_t count = ubidi_countRuns(bidi.get(), &status);
+  if (U_FAILURE(status) || count <= 0) return whole;
+  std::vector<TDirectionalRun> runs;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t start = 0, length = 0;
+    UBiDiDirection direction = ubidi_getVisualRun(bidi.get(), i, &start, &length);
+    if (start < 0 || length <= 0 || static_cast<size_t>(start + length) >= byteOf.size()) continue;
+    size_t from = byteOf[static_cast<size_t>(start)];
+    size_t to = byteOf[static_cast<size_t>(start + length)];
+    runs.push_back({from, to - from, direction == UBIDI_RTL});
+  }
+  return runs;
+}
+
+bool IsRealScript(hb_script_t script) {
+  return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
+}
+
+}  // namespace
+
 TTextElement TFreeTypeVectorizer::LayoutLine(const TFontParams& font, std::string_view line) {
   TTextElement element;
   std::lock_guard guard(fLock);
@@ -317,70 +410,99 @@ TTextElement TFreeTypeVectorizer::LayoutLine(const TFontParams& font, std::strin
   TFace* primary = FaceFor(font.FontName, style);
   if (!primary) return element;
   const std::string primaryKey = MakeFontKey(CutFamily(font.FontName), style);
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
 
-  // Runs of characters that one face draws: the requested one where it has
-  // the character, else the face fontconfig picks for it.
+  // Within a directional run, runs of characters that one face draws in one
+  // script: the requested face where it has the character, else the face
+  // fontconfig picks for it; a mark stays with its base's face when that
+  // face has it.
   struct TRun {
     size_t Start, Length;
     TFace* Face;
     std::string Key;
+    hb_script_t Script;
   };
-  std::vector<TRun> runs;
-  for (size_t pos = 0; pos < line.size();) {
-    size_t start = pos;
-    char32_t c = NextCodePoint(line, pos);
-    TFace* face = primary;
-    std::string key = primaryKey;
-    if (c >= 0x20 && FT_Get_Char_Index(primary->Face, c) == 0) {
-      if (TFace* substitute = SubstituteFor(c, style)) {
-        face = substitute;
-        key = MakeFontKey(CutFamily(substitute->Family), style);
+  auto faceRuns = [&](const TDirectionalRun& directional) {
+    std::vector<TRun> runs;
+    const size_t end = directional.Start + directional.Length;
+    for (size_t pos = directional.Start; pos < end;) {
+      size_t start = pos;
+      char32_t c = NextCodePoint(line, pos);
+      TFace* face = primary;
+      std::string key = primaryKey;
+      bool mark =
+          hb_unicode_general_category(unicode, c) == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
+      if (mark && !runs.empty() && FT_Get_Char_Index(runs.back().Face->Face, c) != 0) {
+        face = runs.back().Face;
+        key = runs.back().Key;
+      } else if (c >= 0x20 && FT_Get_Char_Index(primary->Face, c) == 0) {
+        if (TFace* substitute = SubstituteFor(c, style)) {
+          face = substitute;
+          key = MakeFontKey(CutFamily(substitute->Family), style);
+        }
+      }
+      hb_script_t script = hb_unicode_script(unicode, c);
+      if (!runs.empty() && runs.back().Face == face && runs.back().Key == key &&
+          (!IsRealScript(script) || !IsRealScript(runs.back().Script) ||
+           script == runs.back().Script)) {
+        runs.back().Length += pos - start;
+        if (!IsRealScript(runs.back().Script)) runs.back().Script = script;
+      } else {
+        runs.push_back({start, pos - start, face, key, script});
       }
     }
-    if (!runs.empty() && runs.back().Face == face && runs.back().Key == key)
-      runs.back().Length += pos - start;
-    else
-      runs.push_back({start, pos - start, face, key});
-  }
+    // Right to left, the runs stand in the reverse of their logical order.
+    if (directional.RightToLeft) std::reverse(runs.begin(), runs.end());
+    return runs;
+  };
 
   int64_t pen = 0;
-  hb_buffer_t* buffer = hb_buffer_create();
-  for (const TRun& run : runs) {
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, line.data(), static_cast<int>(line.size()),
-                       static_cast<unsigned>(run.Start), static_cast<int>(run.Length));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(run.Face->Shaper, buffer, nullptr, 0);
-    unsigned count = 0;
-    hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    // Emboldening widens every glyph by the same amount.
-    int32_t extra = 0;
-    if (run.Face->SyntheticBold)
-      extra = RoundToInt(
-          FT_MulFix(run.Face->Face->units_per_EM, run.Face->Face->size->metrics.y_scale) / 24 /
-          kFixed26_6);
-    for (unsigned i = 0; i < count; ++i) {
-      if (infos[i].codepoint > std::numeric_limits<uint16_t>::max()) continue;
-      TGlyphInfo glyph;
-      glyph.FontKey = run.Key;
-      glyph.GlyphIndex = static_cast<uint16_t>(infos[i].codepoint);
-      glyph.Size = kVectorizePoints;
-      TFace::TWidths widths = run.Face->GlyphWidths(infos[i].codepoint);
-      glyph.A = widths.A;
-      glyph.B = widths.B;
-      glyph.C = widths.C;
-      glyph.Advance = widths.A + widths.B + widths.C;
-      glyph.Ascent = run.Face->Metrics.Ascent;
-      glyph.Descent = run.Face->Metrics.Descent;
-      glyph.PenX = static_cast<int32_t>(std::clamp<int64_t>(
-          pen + RoundToInt(positions[i].x_offset / kFixed26_6), std::numeric_limits<int32_t>::min(),
-          std::numeric_limits<int32_t>::max()));
-      pen += RoundToInt(positions[i].x_advance / kFixed26_6) + extra;
-      element.Glyphs.push_back(std::move(glyph));
+  std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t*)> buffer(hb_buffer_create(),
+                                                              &hb_buffer_destroy);
+  for (const TDirectionalRun& directional : VisualRuns(line)) {
+    for (const TRun& run : faceRuns(directional)) {
+      hb_buffer_clear_contents(buffer.get());
+      hb_buffer_add_utf8(buffer.get(), line.data(), static_cast<int>(line.size()),
+                         static_cast<unsigned>(run.Start), static_cast<int>(run.Length));
+      hb_buffer_set_direction(buffer.get(),
+                              directional.RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      if (IsRealScript(run.Script)) hb_buffer_set_script(buffer.get(), run.Script);
+      hb_buffer_guess_segment_properties(buffer.get());
+      hb_shape(run.Face->Shaper, buffer.get(), nullptr, 0);
+      // In visual order whatever the direction.
+      unsigned count = 0;
+      hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+      hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+      // Emboldening widens every glyph by the same amount.
+      int32_t extra = 0;
+      if (run.Face->SyntheticBold)
+        extra = RoundToInt(
+            FT_MulFix(run.Face->Face->units_per_EM, run.Face->Face->size->metrics.y_scale) / 24 /
+            kFixed26_6);
+      for (unsigned i = 0; i < count; ++i) {
+        if (infos[i].codepoint > std::numeric_limits<uint16_t>::max()) continue;
+        TGlyphInfo glyph;
+        glyph.FontKey = run.Key;
+        glyph.GlyphIndex = static_cast<uint16_t>(infos[i].codepoint);
+        glyph.Size = kVectorizePoints;
+        TFace::TWidths widths = run.Face->GlyphWidths(infos[i].codepoint);
+        glyph.A = widths.A;
+        glyph.B = widths.B;
+        glyph.C = widths.C;
+        glyph.Advance = widths.A + widths.B + widths.C;
+        glyph.Ascent = run.Face->Metrics.Ascent;
+        glyph.Descent = run.Face->Metrics.Descent;
+        // Where the font attaches the glyph: the shaper's offsets from the pen
+        // (marks over their base), its y growing upwards and ours downwards.
+        glyph.PenX = static_cast<int32_t>(std::clamp<int64_t>(
+            pen + RoundToInt(positions[i].x_offset / kFixed26_6),
+            std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        glyph.OffsetY = static_cast<float>(-positions[i].y_offset / kFixed26_6);
+        pen += RoundToInt(positions[i].x_advance / kFixed26_6) + extra;
+        element.Glyphs.push_back(std::move(glyph));
+      }
     }
   }
-  hb_buffer_destroy(buffer);
   return element;
 }
 

@@ -26,13 +26,18 @@ TRef<TCachedVectorText> VectorizeText(const TFontParams& request,
       TRef<TGlyphCache> glyphCache = cache.AddGlyphCache(glyph.FontKey);
       if (!glyphCache->FindGlyph(glyph.GlyphIndex))
         glyphCache->AddGlyph(glyph, vectorizer.GetGlyphPath(glyph));
-      glyphs.push_back({glyph.FontKey, glyph.GlyphIndex, glyph.PenX, glyph.Size});
+      glyphs.push_back({glyph.FontKey, glyph.GlyphIndex, glyph.PenX, glyph.Size, glyph.OffsetY});
     }
   }
-  // A live text and a stored one are the same object.
+  // A live text and a stored one are the same object; the vertical offsets,
+  // which the stored layout cannot hold, go back onto the glyphs read.
   TMemoryStream stored;
   WriteVectorText(*text, stored);
-  return ReadVectorText(stored.Data(), cache);
+  TRef<TCachedVectorText> read = ReadVectorText(stored.Data(), cache);
+  for (size_t line = 0; line < read->Lines().size(); ++line)
+    for (size_t glyph = 0; glyph < read->Lines()[line].size(); ++glyph)
+      read->Lines()[line][glyph].OffsetY = text->Lines()[line][glyph].OffsetY;
+  return read;
 }
 
 TRef<TSimpleVectorText> MakeSimpleVectorText(const TFontParams& request,

@@ -48,7 +48,8 @@ void TTextProducer::DrawLines(const TTextLayout& layout, const TRenderTextOption
     for (int32_t g = 0, n = fText->GetGlyphCount(i); g < n; ++g) {
       std::optional<TGlyphMetrics> metrics = fText->GetGlyphMetrics(i, g);
       if (!metrics) continue;
-      fRaster.SetTransform({s, x + layout.LeftMargin + s * metrics->PenX, y + layout.TopReach});
+      fRaster.SetTransform({s, x + layout.LeftMargin + s * metrics->PenX,
+                            y + layout.TopReach + s * metrics->OffsetY});
       try {
         fRaster.FillPath(fText->GetGlyphPath(i, g));
       } catch (const ERasterWorkError&) {

@@ -8,7 +8,7 @@
 namespace viv {
 
 TGlyphMetrics MetricsOf(const TGlyphInfo& info) {
-  return {info.A, info.B, info.C, info.Advance, info.Ascent, info.Descent, info.PenX};
+  return {info.A, info.B, info.C, info.Advance, info.Ascent, info.Descent, info.PenX, info.OffsetY};
 }
 
 TLineMetrics TVectorText::GetLineMetrics(int32_t line) const {
@@ -90,6 +90,7 @@ std::optional<TGlyphMetrics> TCachedVectorText::GetGlyphMetrics(int32_t line, in
   if (!data) return std::nullopt;
   TGlyphMetrics metrics = MetricsOf(data->Info);
   metrics.PenX = pointer.PenX;
+  metrics.OffsetY = pointer.OffsetY;
   return metrics;
 }
 

@@ -24,10 +24,14 @@ struct TGlyphInfo {
   int32_t Advance = 0;              // A + B + C
   int32_t Ascent = 0, Descent = 0;  // the face's
   int32_t PenX = 0;
+  // Live texts only: how far the font moves the glyph down from the baseline
+  // (a mark onto its base). The stored layout has no room for it.
+  float OffsetY = 0;
 };
 
 struct TGlyphMetrics {
   int32_t A = 0, B = 0, C = 0, Advance = 0, Ascent = 0, Descent = 0, PenX = 0;
+  float OffsetY = 0;
 };
 
 // Wide enough that sums of untrusted 32-bit widths cannot overflow.
@@ -69,6 +73,7 @@ struct TGlyphPointer {
   uint16_t GlyphIndex = 0;
   int32_t PenX = 0;
   float Size = 72;
+  float OffsetY = 0;  // live texts only, as in TGlyphInfo
 };
 using TGlyphLine = std::vector<TGlyphPointer>;
 
