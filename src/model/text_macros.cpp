@@ -154,6 +154,18 @@ TMacroTable SecondStepMacros(const TTextMacroValues& values) {
 
 }  // namespace
 
+bool NeedsPictureMetadata(const std::vector<std::string>& lines, std::string_view mainFileName) {
+  constexpr std::string_view kMetadataMacros[] = {"<%MainImg.Exif.", "<%MainImg.IPTC."};
+  auto mentions = [&](std::string_view text) {
+    for (std::string_view macro : kMetadataMacros)
+      for (size_t at = text.find(kMacroOpen); at != std::string_view::npos;
+           at = text.find(kMacroOpen, at + 1))
+        if (SameText(text.substr(at, macro.size()), macro)) return true;
+    return false;
+  };
+  return std::any_of(lines.begin(), lines.end(), mentions) || mentions(mainFileName);
+}
+
 std::string ExpandTextMacros(std::string_view line, const TTextMacroValues& values) {
   std::string text = ReplaceMacros(line, FirstStepMacros(values));
   text = ReplaceMacros(text, SecondStepMacros(values));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/picture_metadata.h"
 
@@ -33,5 +34,10 @@ struct TTextMacroValues {
 // date and time (an unknown date is often all zeros) gives empty macros.
 // Folders in the file name are separated by "\" or "/".
 std::string ExpandTextMacros(std::string_view line, const TTextMacroValues& values);
+
+// Whether expanding the lines shows any of the picture's metadata (an EXIF or
+// IPTC macro, in any letter case). The file name counts too: the first step
+// puts it into the text the second step searches.
+bool NeedsPictureMetadata(const std::vector<std::string>& lines, std::string_view mainFileName);
 
 }  // namespace viv

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "container/picture_services.h"
+#include "image/picture_metadata.h"
 #include "model/object_model_init.h"
 #include "model/objects/viv_slide.h"
 #include "model/objects/viv_text.h"
@@ -49,6 +51,12 @@ class TextObjects : public testing::Test {
     split.push_back(lines.substr(start));
     return fHost->OpenPicture(MakeTextPictureName(params, EncodeCaseRuns(split))).Height();
   }
+  double BaseWidth(const std::string& line) {
+    return fHost
+        ->OpenPicture(
+            MakeTextPictureName(TTextParams{}, EncodeCaseRuns(std::vector<std::string>{line})))
+        .Width();
+  }
 
   test::TScratchFolder fFolder;
   TRef<TVivSource> fSource;
@@ -61,14 +69,15 @@ std::string TextBlock(const std::string& text, const std::string& keys = "ScaleX
          "end\nend\n";
 }
 
-// s = r × the parent's largest drawn height ÷ 100 ÷ h1, with r the largest
-// keyframe scale (50) and, before the slide estimated its drawn sizes, the
-// presentation's height.
+// s = r ÷ 100 × the factor that fits the base size (w1, h1) into the parent's
+// largest drawn size, with r the largest keyframe scale (50) and, before the
+// slide estimated its drawn sizes, the presentation's size: "Hello" fills
+// the width first.
 TEST_F(TextObjects, PictureNameAndSize) {
   TVivSlide& slide = Load(TextBlock("Hello"));
   TVivText& text = Text(slide);
-  double h1 = BaseHeight("Hello");
-  double s = 50 * 1080 / 100.0 / h1;
+  double h1 = BaseHeight("Hello"), w1 = BaseWidth("Hello");
+  double s = 50 / 100.0 * std::min(1920 / w1, 1080 / h1);
   EXPECT_EQ(text.PictureRequestName(),
             "Text: Arial:" + FormatNameNumber(s) + ":0:0::1:1:0:\"<H>ello\"");
   auto* store = dynamic_cast<TTextBitmapStore*>(text.Picture().Store());
@@ -125,6 +134,91 @@ TEST_F(TextObjects, HitTestingByLineBoxes) {
   EXPECT_TRUE(text.HitsContent({2, line / 2}));             // in the long first line
   EXPECT_FALSE(text.HitsContent({2, line * 1.5f}));         // left of the short second line
   EXPECT_TRUE(text.HitsContent({width / 2, line * 1.5f}));  // over it
+}
+
+// A caption limited by the slide's width: its picture is as wide as it is
+// drawn (the whole 1920-wide slide at 100 %), not as high as the slide.
+TEST_F(TextObjects, WidthLimitedCaptionIsRasterizedAtItsDrawnSize) {
+  TVivSlide& slide = Load(
+      TextBlock("A caption that runs the whole width of the slide", "ScaleX=100\nScaleY=100\n"));
+  TVivText& text = Text(slide);
+  slide.EstimateDrawnSizes();
+  text.LoadImage();
+  auto* store = dynamic_cast<TTextBitmapStore*>(text.Picture().Store());
+  ASSERT_TRUE(store);
+  EXPECT_NEAR(text.MaxDrawnSize().Width, 1920, 0.5);
+  // The layout box at the picture's scale is the drawn size, give or take
+  // the rounding of each line's width up to whole pixels.
+  EXPECT_GE(store->LayoutBox().Width, 1919.5);
+  EXPECT_LE(store->LayoutBox().Width, 1922);
+  EXPECT_LE(store->Width(), 1930);
+  EXPECT_NEAR(store->LayoutBox().Height, text.MaxDrawnSize().Height,
+              text.MaxDrawnSize().Height * 0.01);
+}
+
+// Toward the viewer a text is drawn larger by q = 1 / (1 - z / C.z): its
+// picture scale grows by the same factor.
+TEST_F(TextObjects, TextTowardTheViewerIsRasterizedWithItsMagnification) {
+  auto scaleAt = [&](const char* depth, double& q) {
+    TVivSlide& slide =
+        Load(TextBlock("Near", std::string("ScaleX=20\nScaleY=20\nZPos=") + depth + "\n"));
+    slide.EstimateDrawnSizes();
+    TVivText& text = Text(slide);
+    text.LoadImage();
+    float z = text.Frame().Origin.Z, cameraZ = fHost->Camera().Z;
+    q = z > cameraZ ? 1 / (1 - z / cameraZ) : 1;
+    auto* store = dynamic_cast<TTextBitmapStore*>(text.Picture().Store());
+    return store ? store->Scale() : 0;
+  };
+  double flatQ = 0, nearQ = 0;
+  double flat = scaleAt("0", flatQ);
+  double near = scaleAt("-50", nearQ);
+  EXPECT_DOUBLE_EQ(flatQ, 1);
+  ASSERT_GT(nearQ, 1.2);
+  EXPECT_NEAR(near / flat, nearQ, 1e-4);
+}
+
+int gMetadataReads = 0;
+bool CountMetadataRead(TStream&, TPictureMetadata& metadata) {
+  ++gMetadataReads;
+  metadata.ExifComment = "Sunset";
+  return true;
+}
+
+// Ten texts beside the main picture: its metadata is read once for the
+// slide when some show it, never when none does.
+TEST_F(TextObjects, PictureMetadataIsReadOnceAndOnlyForTextsThatShowIt) {
+  fFolder.Write("photo.jpg", "not really a picture");
+  const TPictureServices saved = PictureServices();
+  TPictureServices counting = saved;
+  counting.ReadMetadata = &CountMetadataRead;
+  InstallPictureServices(counting);
+  struct TCase {
+    const char* Text;
+    int Reads;
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {"Slide <%SlideIndex%>", 0, "Slide 1"},
+      {"<%MainImg.Exif.Comment%>", 1, "Sunset"},
+      {"<%mainimg.exif.comment%> in <%MainImg.IPTC.City%>", 1, "Sunset in "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    gMetadataReads = 0;
+    std::string objects =
+        "object P:Image\nGUID=p\nImageIndex=0\nImageName=" + (fFolder / "photo.jpg") + "\nend\n";
+    for (int i = 0; i < 10; ++i)
+      objects += "object T" + std::to_string(i) + ":Text\nGUID=t" + std::to_string(i) +
+                 "\nText=" + c.Text +
+                 "\nobject k:KeyPoint\nTime=0\nScaleX=10\nScaleY=10\nend\nend\n";
+    TVivSlide& slide = Load(objects);
+    slide.EstimateDrawnSizes();
+    EXPECT_EQ(gMetadataReads, c.Reads);
+    auto& text = dynamic_cast<TVivText&>(slide.Child(1));
+    EXPECT_EQ(text.ExpandedLines(), std::vector<std::string>{c.Shown});
+  }
+  InstallPictureServices(saved);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/clamped_numbers.h"
 #include "base/text.h"
+#include "container/picture_services.h"
 #include "model/objects/viv_button.h"
 #include "model/objects/viv_image.h"
 #include "model/objects/viv_text.h"
@@ -271,6 +272,18 @@ void TVivSlide::EstimateDrawnSizes() {
   ForEachObject([](TVivObject& object) {
     if (auto* text = dynamic_cast<TVivText*>(&object)) text->RebuildPicture();
   });
+}
+
+TPictureMetadata TVivSlide::MainPictureMetadata(const std::string& fileName) {
+  std::lock_guard guard(fMetadataLock);
+  if (fMetadata && fMetadata->first == fileName) return fMetadata->second;
+  TPictureMetadata metadata;
+  TPictureServices services = PictureServices();
+  if (services.ReadMetadata && fHost)
+    if (auto stream = fHost->Accessor().OpenStream(fileName))
+      services.ReadMetadata(*stream, metadata);
+  fMetadata.emplace(fileName, metadata);
+  return metadata;
 }
 
 TMouseResult TVivSlide::MouseEvent(TPointF point, int buttonState, int button, TMouseEvent event) {

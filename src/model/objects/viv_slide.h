@@ -2,9 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "image/picture_metadata.h"
 #include "model/objects/viv_object.h"
 #include "model/slide_host.h"
 #include "show/slide_timeline.h"
@@ -81,6 +85,9 @@ class TVivSlide : public TVivObject {
   TSlideBackground MixBackground;
   // The largest drawn size of every object over the slide's keyframe times.
   void EstimateDrawnSizes();
+  // The EXIF and IPTC values of the slide's main picture file, read once for
+  // the slide however many texts ask (reading inflates the whole file).
+  TPictureMetadata MainPictureMetadata(const std::string& fileName);
 
   TMouseResult MouseEvent(TPointF point, int buttonState, int button, TMouseEvent event);
 
@@ -120,6 +127,8 @@ class TVivSlide : public TVivObject {
   TSlideBackground fBackground;
   TVec3 fOrigin;
   double fLastAnimated = -1e300;
+  std::mutex fMetadataLock;
+  std::optional<std::pair<std::string, TPictureMetadata>> fMetadata;
 };
 
 // A slide used as a dialog page: no background, its own opacity scale.

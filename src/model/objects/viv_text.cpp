@@ -51,11 +51,15 @@ double LargestKeyframeScale(const TVivObject& object) {
   return largest > 0 ? largest : kNoScaleKeyframes;
 }
 
-float LargestDrawnHeight(const TVivObject* parent, const TVivSlideHost* host) {
-  float height = parent ? parent->MaxDrawnSize().Height : 0;
-  // Before the slide has estimated its drawn sizes, the presentation's height.
-  if (!(height > 0) && host) height = static_cast<float>(host->PresentationHeight());
-  return height;
+// The parent's largest drawn size; before the slide has estimated its drawn
+// sizes, the presentation's.
+TSizeF LargestDrawnSize(const TVivObject* parent, const TVivSlideHost* host) {
+  TSizeF size = parent ? parent->MaxDrawnSize() : TSizeF{};
+  if (host) {
+    if (!(size.Width > 0)) size.Width = static_cast<float>(host->PresentationWidth());
+    if (!(size.Height > 0)) size.Height = static_cast<float>(host->PresentationHeight());
+  }
+  return size;
 }
 
 std::string ColourText(uint32_t colour) {
@@ -141,12 +145,10 @@ std::vector<std::string> TVivText::ExpandedLines() const {
       values.MainWidth = main->Width;
       values.MainHeight = main->Height;
       values.MainFileName = main->FileName;
-      TPictureServices services = PictureServices();
-      TVivSlideHost* host = slide->GetHost();
-      if (services.ReadMetadata && host) {
-        if (auto stream = host->Accessor().OpenStream(main->FileName))
-          services.ReadMetadata(*stream, values.Metadata);
-      }
+      // Reading metadata inflates the whole picture file: only for the texts
+      // that show it.
+      if (NeedsPictureMetadata(fLines, main->FileName))
+        values.Metadata = slide->MainPictureMetadata(main->FileName);
     }
   }
   std::vector<std::string> lines;
@@ -191,13 +193,25 @@ TTextPictureSettings TVivText::Settings() const {
 double TVivText::PictureScale(float baseHeight) const {
   if (!(baseHeight > 0)) return 1;
   TVivSlideHost* host = GetHost();
-  double s;
+  double s = 0;
+  auto* base = dynamic_cast<TTextPictureInfo*>(fBasePicture.Store());
+  TRectF unit = base ? base->TextLayoutBoxAt(1) : TRectF{};
+  TSizeF drawn = MaxDrawnSize();
   if (IsButtonCaption()) {
     const TVivObject* button = fParent;
     s = Value(kScaleY) * LargestKeyframeScale(*button) *
-        LargestDrawnHeight(button->Parent(), host) / 10000 / baseHeight;
+        LargestDrawnSize(button->Parent(), host).Height / 10000 / baseHeight;
+  } else if (drawn.Width > 0 && drawn.Height > 0 && unit.Width() > 0 && unit.Height() > 0) {
+    // Once the slide has estimated the text's own largest drawn size, its
+    // layout box grows to it: that size holds how the text fits into its
+    // parent (a long line is limited by the width) and its own perspective
+    // (a text toward the viewer is drawn larger than its parent).
+    s = std::max(drawn.Width / unit.Width(), drawn.Height / unit.Height());
   } else {
-    s = LargestKeyframeScale(*this) * LargestDrawnHeight(fParent, host) / 100 / baseHeight;
+    // Fitted into the parent's largest drawn size as the placement fits it.
+    TSizeF parent = LargestDrawnSize(fParent, host);
+    s = LargestKeyframeScale(*this) / 100 *
+        std::min(parent.Width / fBaseSize.Width, parent.Height / baseHeight);
   }
   if (!std::isfinite(s) || s <= 0) return 1;
   return LimitTextScale(s, fBaseSize.Width, fBaseSize.Height);
