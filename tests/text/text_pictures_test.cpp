@@ -179,12 +179,13 @@ TRef<TVivSlideHost> HostOf(const std::string& path) {
   return MakeRef<TVivSlideHost>(opened.Show->AccessorRef(), 640, 480, "");
 }
 
-// A show whose stored text "ab" is drawn with the glyphs 1 and 2 of "Arial:"
-// (squares 10 units wide, at pens 0 and 20), the key a live Arial text has too.
+// A show whose stored text "ab" is drawn with the glyphs 20 and 21 of
+// "Arial:" (squares 10 units wide, at pens 0 and 20), the key a live Arial
+// text has too; glyph 20 of Liberation Sans is its "1".
 std::string WriteArialShow(const test::TScratchFolder& folder) {
   TMemoryStream cache;
   TGlyphCache arial("Arial:");
-  for (uint16_t index : {1, 2}) {
+  for (uint16_t index : {20, 21}) {
     TGlyphInfo info;
     info.GlyphIndex = index;
     info.B = 10;
@@ -197,7 +198,7 @@ std::string WriteArialShow(const test::TScratchFolder& folder) {
   arial.WriteGlyphCache(cache);
   std::string layout =
       Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') + Int32Bytes(2);
-  for (auto [pen, index] : {std::pair{0, '\x01'}, std::pair{20, '\x02'}})
+  for (auto [pen, index] : {std::pair{0, '\x14'}, std::pair{20, '\x15'}})
     layout += Int32Bytes(pen) + std::string("\0\0\x90\x42", 4) + std::string{index, '\0'} +
               Utf16Bytes("Arial:");
   std::string path = folder / "arial.vxshow";
@@ -213,12 +214,12 @@ std::string WriteArialShow(const test::TScratchFolder& folder) {
 
 // A stored and a live text of one font on one show, in either order, each
 // drawn exactly as when it is alone: the stored one as its two squares, the
-// live one in Liberation Sans.
+// live "1" in Liberation Sans, not as the stored square of the same number.
 TEST_F(TextPictures, StoredAndLiveTextsOfOneFontKeepApart) {
   test::TScratchFolder folder;
   const std::string show = WriteArialShow(folder);
   const std::string stored = "Text: Arial:1:0:0::0:1:0:\"ab\"";
-  const std::string live = "Text: Arial:1:0:0::0:1:0:\"<M>\"";
+  const std::string live = "Text: Arial:1:0:0::0:1:0:\"1\"";
   auto draw = [&](TVivSlideHost& host, const std::string& name) {
     THostPicture picture = host.OpenPicture(name);
     auto* store = dynamic_cast<TTextBitmapStore*>(picture.Store());

@@ -163,13 +163,14 @@ std::string FontKeyBytes(std::string_view ascii) {
 }
 
 // A slide of two white texts without shadows: "ab", which the show stores
-// drawn with glyphs 1 and 2 of "Arial:" (squares 10 units wide at pens 0 and
-// 20), and the slide number, a live text whose font key is "Arial:" as well.
+// drawn with glyphs 20 and 21 of "Arial:" (squares 10 units wide at pens 0
+// and 20), and the slide number, a live text whose font key is "Arial:" as
+// well and whose "1" is glyph 20 of Liberation Sans.
 // Either order draws each text exactly as the slide with it alone does.
 TEST_F(TextPictureCommand, StoredAndLiveTextsOfOneFontOnOneSlide) {
   const std::string floatSize("\0\0\x90\x42", 4);  // 72.0f
   std::string cache = Int32Bytes(2) + FontKeyBytes("Arial:");
-  for (char index : {'\x01', '\x02'}) {
+  for (char index : {'\x14', '\x15'}) {
     cache += std::string{index, '\0'} + Int32Bytes(0) + Int32Bytes(10) + Int32Bytes(0) +
              Int32Bytes(10) + Int32Bytes(2) + floatSize + Int32Bytes(4);
     for (auto [x, y, kind] : {std::tuple{0, -10, 0}, std::tuple{10, -10, 1}, std::tuple{10, 0, 1},
@@ -181,7 +182,7 @@ TEST_F(TextPictureCommand, StoredAndLiveTextsOfOneFontOnOneSlide) {
   }
   std::string layout =
       Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') + Int32Bytes(2);
-  for (auto [pen, index] : {std::pair{0, '\x01'}, std::pair{20, '\x02'}})
+  for (auto [pen, index] : {std::pair{0, '\x14'}, std::pair{20, '\x15'}})
     layout += Int32Bytes(pen) + floatSize + std::string{index, '\0'} + FontKeyBytes("Arial:");
   Write("src/VectTxt2: Arial::\"ab\"", layout);
   Write("src/VectTextCache: Arial:", cache);
