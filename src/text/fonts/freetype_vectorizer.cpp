@@ -346,7 +346,9 @@ namespace {
 
 constexpr char32_t kFirstSurrogate = 0xD800, kLastSurrogate = 0xDFFF;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
-constexpr char32_t kFirstSupplementary = 0x10000;
+constexpr char32_t kFirstSupplementary = 0x10000, kLastCodePoint = 0x10FFFF;
+constexpr char16_t kHighSurrogate = 0xD800, kLowSurrogate = 0xDC00;
+constexpr int kSurrogateBits = 10;
 
 // A stretch of the line in one direction, in UTF-8 bytes.
 struct TDirectionalRun {
@@ -364,11 +366,12 @@ std::vector<TDirectionalRun> VisualRuns(std::string_view line) {
     size_t start = pos;
     char32_t c = NextCodePoint(line, pos);
     // Bytes that are not UTF-8 come back as lone surrogates; the shaper reads them as U+FFFD.
-    if ((c >= kFirstSurrogate && c <= kLastSurrogate) || c > 0x10FFFF) c = kReplacementCharacter;
+    if ((c >= kFirstSurrogate && c <= kLastSurrogate) || c > kLastCodePoint)
+      c = kReplacementCharacter;
     if (c >= kFirstSupplementary) {
       char32_t v = c - kFirstSupplementary;
-      units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+      units.push_back(static_cast<char16_t>(kHighSurrogate + (v >> kSurrogateBits)));
+      units.push_back(static_cast<char16_t>(kLowSurrogate + (v & ((1u << kSurrogateBits) - 1))));
       byteOf.insert(byteOf.end(), 2, start);
     } else {
       units.push_back(static_cast<char16_t>(c));
