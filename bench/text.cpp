@@ -2,19 +2,35 @@
 // screen (megapixels of picture per second), FreeType's own rasterizer
 // drawing the same glyphs at the same size beside it (the ratio is printed
 // at the end), and live vectorization of 1000 lines (lines per second, with
-// the glyph cache empty at the start of each pass).
+// the glyph cache empty at the start of each pass); building a slide whose
+// main picture is a large deflated JPEG with ten captions, with and without
+// metadata macros.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "container/package_writer.h"
+#include "container/show_locator.h"
+#include "image/image_library.h"
+#include "image/picture_metadata.h"
+#include "jpeg_writer.h"
+#include "model/object_model_init.h"
+#include "model/objects/viv_slide.h"
+#include "project/ini_tree.h"
+#include "show/viv_source.h"
 #include "text/fonts/freetype_vectorizer.h"
 #include "text/fonts/live_text.h"
 #include "text/layout/text_producer.h"
+#include "text/pictures/text_pictures.h"
 
 namespace {
 
@@ -125,6 +141,86 @@ void LiveVectorization(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(LiveVectorization)->Unit(benchmark::kMillisecond);
+
+// A package whose one picture is a 4000 x 3000 photograph-like JPEG stored
+// deflated, as the authoring tool may pack it.
+struct TCaptionShow {
+  std::string Folder, Package;
+  TCaptionShow() {
+    InstallImageLibrary();
+    InitObjectModel();
+    InitTextLibrary();
+    Folder = "/tmp/viv-bench-text-" + std::to_string(::getpid());
+    std::filesystem::create_directories(Folder);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(0, 255);
+    const int width = 4000, height = 3000;
+    std::string jpeg = bench::EncodeJpeg(width, height, 95, JCS_RGB, [&](int, uint8_t* row) {
+      for (int x = 0; x < width * 3; ++x) row[x] = static_cast<uint8_t>(noise(random));
+    });
+    Package = Folder + "/captions.vxshow";
+    WritePackage(
+        Package,
+        {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"), TPackMethod::Stored},
+         {"photo.jpg", "", jpeg, TPackMethod::Deflated}},
+        {});
+    std::printf("main picture: %.1f MB deflated\n", static_cast<double>(jpeg.size()) / 1e6);
+  }
+  ~TCaptionShow() { std::filesystem::remove_all(Folder); }
+};
+
+TCaptionShow& CaptionShow() {
+  static TCaptionShow show;
+  return show;
+}
+
+void SlideWithTenCaptions(benchmark::State& state) {
+  const bool macros = state.range(0) != 0;
+  std::string text =
+      "[Main]\nopt_scr_width=1920\nopt_scr_height=1080\n[Times]\nopt_slidescount=1\n"
+      "opt_synchpos1=5000\n[Slide1]\nobject Container:Root\n"
+      "object P:Image\nGUID=p\nImageIndex=0\nImageName=photo.jpg\nend\n";
+  for (int i = 0; i < 10; ++i)
+    text += "object T" + std::to_string(i) + ":Text\nGUID=t" + std::to_string(i) +
+            "\nText=" + (macros ? "<%MainImg.Exif.Comment%> " : "Caption ") + std::to_string(i) +
+            "\nobject k:KeyPoint\nTime=0\nScaleX=30\nScaleY=5\nPosition=0," +
+            std::to_string(-45 + i * 10) + "\nend\nend\n";
+  text += "end\n";
+  auto project = MakeRef<TIniFile>();
+  project->LoadFromText(text);
+  TShowOpenResult opened = OpenPackageShow(CaptionShow().Package);
+  if (!opened.Show) {
+    state.SkipWithError("the package did not open");
+    return;
+  }
+  auto source = MakeRef<TVivSource>(opened.Show->AccessorRef(), project);
+  for (auto _ : state) {
+    auto host = MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&source->Accessor()), 1920, 1080, "");
+    auto slide = MakeRef<TVivSlide>(host, 0);
+    slide->Load(*source);
+    slide->Animate(true, slide->StartTime());
+    slide->EstimateDrawnSizes();
+    benchmark::DoNotOptimize(slide.Get());
+  }
+  state.SetLabel(macros ? "captions show EXIF" : "plain captions");
+}
+BENCHMARK(SlideWithTenCaptions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One read of the main picture's metadata through the package: what each
+// text paid before a slide kept what it read.
+void MainPictureMetadataRead(benchmark::State& state) {
+  TShowOpenResult opened = OpenPackageShow(CaptionShow().Package);
+  if (!opened.Show) {
+    state.SkipWithError("the package did not open");
+    return;
+  }
+  for (auto _ : state) {
+    TPictureMetadata metadata;
+    if (TRef<TStream> stream = opened.Show->AccessorRef()->OpenStream("photo.jpg"))
+      benchmark::DoNotOptimize(ReadPictureMetadata(*stream, metadata));
+  }
+}
+BENCHMARK(MainPictureMetadataRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
