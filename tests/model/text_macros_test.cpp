@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace viv {
 namespace {
@@ -123,6 +124,29 @@ TEST(TextMacros, FileNameParts) {
                          "<%MainImg.FolderPath%>|<%MainImg.FolderName%>",
                          values),
         c.Name + "|" + c.PathName + "|" + c.NameExt + "|" + c.FolderPath + "|" + c.FolderName);
+  }
+}
+
+// Only EXIF and IPTC macros need the picture's metadata read, in any letter
+// case, also when the file name brings one into the second step.
+TEST(TextMacros, WhichLinesNeedTheMetadata) {
+  struct TCase {
+    std::vector<std::string> Lines;
+    std::string FileName;
+    bool Needed;
+  };
+  const TCase kCases[] = {
+      {{"Slide <%SlideIndex%> of <%SlidesCount%>"}, "a.jpg", false},
+      {{"<%MainImg.FileName%> <%MainImg.Width%>", "<%MainImg.PathNameExt%>"}, "a.jpg", false},
+      {{"plain", "<%MainImg.Exif.Comment%>"}, "a.jpg", true},
+      {{"<%mainimg.exif.date%>"}, "a.jpg", true},
+      {{"<%MAINIMG.IPTC.CITY%>"}, "a.jpg", true},
+      {{"<%MainImg.PathNameExt%>"}, "<%MainImg.Exif.Time%>.jpg", true},
+      {{"MainImg.Exif.Comment"}, "a.jpg", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Lines.back());
+    EXPECT_EQ(NeedsPictureMetadata(c.Lines, c.FileName), c.Needed);
   }
 }
 
