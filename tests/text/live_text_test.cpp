@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +276,34 @@ TEST(LiveText, MixedDirectionLinesInVisualOrder) {
     // Pens run left to right.
     for (int32_t g = 1; g < text->GetGlyphCount(0); ++g)
       EXPECT_GT(text->GetGlyphMetrics(0, g)->PenX, text->GetGlyphMetrics(0, g - 1)->PenX);
+  }
+}
+
+// Lines the bidi step must map back to their bytes: ill-formed UTF-8, four-byte
+// characters, explicit embeddings and overrides left open. Every character
+// still becomes a glyph, laid out left to right.
+TEST(LiveText, OddBytesInMixedDirectionLines) {
+  const std::string lines[] = {
+      "\u05D0\xFF\xC3"
+      "1\x80"
+      "2",
+      "\U0001D400\u05D0\U0001D401 12",
+      "\u202E\u05D0bc\u202Ddef\u2067\u0627",
+      "\xF0\x9F\u05D0",
+      "\u05D0 \u0651\u0651\u0651 (x)",
+  };
+  TFontCache fonts;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    auto text = VectorizeText({}, {line}, fonts);
+    ASSERT_EQ(text->LineCount(), 1);
+    EXPECT_GE(text->GetGlyphCount(0), 3);
+    int64_t pen = std::numeric_limits<int32_t>::min();
+    for (const TGlyphPointer& glyph : text->Lines()[0]) {
+      // A mark may step back over its base, never further.
+      EXPECT_GE(glyph.PenX, pen - 96);
+      pen = std::max<int64_t>(pen, glyph.PenX);
+    }
   }
 }
 
