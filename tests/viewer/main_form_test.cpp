@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "viewer/actions/child_reaper.h"
+#include "x11_probe.h"
 #include "viewer/actions/start_limiter.h"
 
 namespace viv {
@@ -523,6 +525,75 @@ TEST_F(MainFormTest, ShortSlidesStartTheirProgramsWithinTheLimits) {
   EXPECT_GE(count, 1u);
   // In any second at most kMaxStartsPerSecond starts.
   EXPECT_LE(count, kMaxStartsPerSecond * (static_cast<size_t>(seconds) + 1)) << seconds << " s";
+}
+
+// A 320 x 240 show played full screen on the 1280 x 720 screen: the slide area
+// fits (960 x 720 from x = 160, black bars beside it) or, with "-cover",
+// covers the screen (1280 x 960): a point left of the fitted area shows the
+// slide only then.
+TEST_F(MainFormTest, CoverFillsAScreenOfAnotherShape) {
+  const std::string show =
+      "[Main]\nopt_scr_full=1\nopt_scr_width=320\nopt_scr_height=240\n"
+      "[Times]\nopt_slidescount=1\nopt_synchpos1=4000\n"
+      "[Slide1]\nobject Container:Root\nobject B:Box\nGUID=b1\nSize=320,240\n"
+      "Color1=200,40,0\nend\nend\n";
+  const struct {
+    std::vector<std::string> Tokens;
+    uint32_t Left;  // at (40, 360)
+  } cases[] = {{{}, 0x000000}, {{"-cover"}, 0xC82800}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tokens.size());
+    Open(WriteShow("cover.vxshow", show), c.Tokens);
+    ASSERT_TRUE(Pump([&] { return Shown(); }));
+    ASSERT_TRUE(fForm->FullScreen());
+    EXPECT_EQ(Engine().Cover(), !c.Tokens.empty());
+    EXPECT_TRUE(ShowsSoon(0xC82800)) << std::hex << WindowMiddle();
+    EXPECT_EQ(test::ScreenPixel(fForm->Window(), 40, 360), c.Left);
+    fForm.reset();
+  }
+}
+
+// The window hands the engine its switch for the programs slides start: on
+// by default; off, the slides pass without starting any.
+TEST_F(MainFormTest, SlideProgramsRunOnlyWhileSlideActionsAreEnabled) {
+  const std::string lines = fFolder / "lines";
+  const std::string program = fFolder / "addline";
+  WriteFileBytes(program, "#!/bin/sh\necho started >> '" + lines + "'\n");
+  ::chmod(program.c_str(), 0755);
+  std::string show = test::EvenShow(2, 200, 0, Windowed());
+  for (int i = 1; i <= 2; ++i) {
+    std::string section = "[Slide" + std::to_string(i) + "]\n";
+    show.insert(show.find(section) + section.size(), "Pers_RunApp=1\nRunAppFN=" + program + "\n");
+  }
+  Open(WriteShow("actions.vxshow", show));
+  EXPECT_TRUE(Engine().SlideActionsEnabled());
+  fForm->Viewer()->SetSlideActionsEnabled(false);
+  EXPECT_FALSE(Engine().SlideActionsEnabled());
+  fForm->SetPause(false);
+  // Through both slide starts.
+  PumpFor(60, kStep);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(lines));
+
+  fForm->Viewer()->SetSlideActionsEnabled(true);
+  fForm->SetPosition(0);
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(lines); }, kStep));
+}
+
+// Exclusive full screen is allowed unless a compositing manager runs: one is
+// there while some client owns the selection "_NET_WM_CM_S0".
+TEST_F(MainFormTest, ExclusiveModeIsNotForACompositedDesktop) {
+  const std::string path = WriteShow("full.vxshow", test::EvenShow(1, 1000, 0));
+  Open(path);
+  EXPECT_TRUE(fForm->ExclusiveAllowed());
+  fForm.reset();
+
+  test::TX11Probe x11;
+  ASSERT_TRUE(x11.Connected());
+  x11.OwnCompositorSelection();
+  Open(path);
+  EXPECT_FALSE(fForm->ExclusiveAllowed());
+  fForm.reset();
 }
 
 // A 6 x 5 picture of one colour, and a button state whose nine pieces come

@@ -10,6 +10,7 @@
 #include "viewer/input/key_codes.h"
 #include "viewer/show_loading.h"
 #include "viewer/startup.h"
+#include "viewer/window/x11_desktop.h"
 
 namespace viv {
 namespace {
@@ -97,9 +98,16 @@ void TMainForm::MakeViewer() {
       TRef<TVivEventData>::Adopt(static_cast<TVivEventData*>(event.user.data1));
   });
   fViewer->TestClock = fTestClock;
+  fViewer->Cover = fCommandLine.Has("cover");
+  fViewer->SetSlideActionsEnabled(true);
   fViewer->OnFirstFrame = [this] {
     if (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) return;
     SDL_ShowWindow(fWindow);
+    // A window manager that did not state its frame before has drawn it now.
+    if (fPlacement.Border != TBorderStyle::None && !fFrameKnown)
+      ApplyMode(fRequest.Width, fRequest.Height, fRequest.Mode);
+    // Minimized only takes once the window is mapped.
+    if (fState.StartupMode) SDL_MinimizeWindow(fWindow);
     // That frame went into a hidden window: the engine draws it again, even
     // when nothing in it changes.
     if (fViewer->Engine()) fViewer->Engine()->DrawController().DeviceRefresh();
@@ -130,7 +138,8 @@ bool TMainForm::OpenShowFile(const std::string& fileName, bool packageMode, bool
   if (activate) SDL_RaiseWindow(fWindow);
   fShow = loaded->Show;
   fSource = source;
-  fExclusiveAllowed = loaded->ExclusiveModeAllowed;
+  // A compositor draws the desktop itself: exclusive mode would only get in its way.
+  fExclusiveAllowed = loaded->ExclusiveModeAllowed && !DesktopCompositionOn(fWindow);
 
   fMapping = MakeRef<TInputMappingClass>(*fSource);
   fWheelNavigation = fMapping->WheelNavigation();
@@ -169,19 +178,28 @@ void TMainForm::ApplyMode(int32_t width, int32_t height, WindowMode mode) {
   switches.DesktopAlign = fCommandLine.Has("desktopalign");
   // The window F11 makes of a full-screen show is the user's own: it can be resized.
   switches.Resize = fCommandLine.Has("resize") || fWindowedByUser;
-  if (auto display = fCommandLine.Value("display")) {
-    try {
-      switches.Display = std::stoll(*display);
-    } catch (const std::exception&) {
-    }
-  }
+  switches.Display = fCommandLine.DisplayNumber();
   WindowMode applied = fToggledFullScreen ? WindowMode::FullScreen : mode;
-  TFrameExtra frame = applied == WindowMode::Bordered ? SdlFrameExtra(fWindow) : TFrameExtra{};
+  TFrameExtra frame;
+  if (applied == WindowMode::Bordered) frame = BorderFrame();
   fPlacement = ::viv::ApplyWindowMode(width, height, applied, SdlMonitors(), switches, frame);
   bool exclusive = fExclusiveAllowed && fPlacement.FullScreen;
   fTarget->SetExclusive(exclusive);
   ApplyPlacement(fWindow, fPlacement, exclusive);
   UpdateClientSize();
+}
+
+TFrameExtra TMainForm::BorderFrame() {
+  // The window manager sizes its frame by the window's decoration, so the
+  // border is there before the frame is asked for.
+  SDL_SetWindowBordered(fWindow, SDL_TRUE);
+  if (auto frame = WindowManagerFrame(fWindow, kFrameExtentsWaitMs)) {
+    fFrameKnown = true;
+    return *frame;
+  }
+  TFrameExtra frame = SdlFrameExtra(fWindow);
+  fFrameKnown = frame.Width() > 0 || frame.Height() > 0;
+  return frame;
 }
 
 void TMainForm::ToggleFullScreen() {
@@ -306,7 +324,11 @@ void TMainForm::HandleWheelEvent(const SDL_MouseWheelEvent& event) {
 
 void TMainForm::HandleCloseRequest() {
   fCloseRequested = false;
-  if (!CloseQuery(fState, *this)) return;
+  if (!CloseQuery(fState, *this)) {
+    // Another show plays on: what was to start at the end starts now.
+    RunAtExitPrograms().RunAll();
+    return;
+  }
   fClosed = true;
   fJobs.Close();
   SDL_HideWindow(fWindow);

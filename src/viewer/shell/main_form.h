@@ -51,6 +51,8 @@ class TMainForm : public TNavigationHost, public TActionHost {
   const TActionState& State() const { return fState; }
   const TWindowPlacement& Placement() const { return fPlacement; }
   bool FullScreen() const { return fPlacement.FullScreen; }
+  // Whether the device may take the screen exclusively (set when a show opens).
+  bool ExclusiveAllowed() const { return fExclusiveAllowed; }
 
   // --- TActionHost
   bool HasViewer() const override { return bool(fViewer); }
@@ -92,6 +94,8 @@ class TMainForm : public TNavigationHost, public TActionHost {
  private:
   void MakeViewer();
   void ApplyMode(int32_t width, int32_t height, WindowMode mode);
+  // What the window manager's frame adds around the client area.
+  TFrameExtra BorderFrame();
   void ToggleFullScreen();
   void UpdateClientSize();
   void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -119,6 +123,7 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool fExclusiveAllowed = false;
   TWindowRequest fRequest;  // the mode the show asked for
   TWindowPlacement fPlacement;
+  bool fFrameKnown = false;          // the window manager has stated its frame
   bool fToggledFullScreen = false;  // a window show made full screen by F11
   bool fWindowedByUser = false;     // a full-screen show made a window by F11
   std::chrono::steady_clock::time_point fCreated;
