@@ -23,6 +23,9 @@ packages=(
   # the window manager's frame; placement and window states are tested under
   # a real window manager
   libx11-dev openbox
+  # printing through CUPS; the printing tests start a CUPS daemon of their own
+  # and add queues to it with lpadmin
+  libcups2-dev cups-daemon cups-client
   # vivtool
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)
