@@ -596,6 +596,67 @@ TEST_F(MainFormTest, ExclusiveModeIsNotForACompositedDesktop) {
   fForm.reset();
 }
 
+// Sends the dialog's window a key press.
+void PushKey(SDL_Window* window, SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = SDL_GetWindowID(window);
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+// "print" opens the print dialog over a playing show, which pauses meanwhile:
+// Tab moves the focus from Print to Save, Escape cancels, and the show plays
+// on. Save, confirmed, writes the screen picture as "Slide" + number + ".bmp"
+// into the pictures folder.
+TEST_F(MainFormTest, ThePrintDialogPausesTheShowAndSavesTheScreenPicture) {
+  setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
+  Open(WriteShow("print.vxshow", test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"))),
+       {"-slide", "2"});
+  ASSERT_TRUE(Pump([&] { return Shown() && fForm->CurrentSlideNumber() == 2; }));
+  fForm->SetPause(false);
+  std::vector<std::string> shown;
+  std::vector<size_t> focus;
+  std::vector<std::vector<SDL_Keycode>> keys = {{SDLK_TAB, SDLK_ESCAPE},
+                                               {SDLK_TAB, SDLK_RETURN},
+                                               {SDLK_RETURN}};
+  size_t dialogs = 0;  // the key script of each dialog in turn
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
+    ++dialogs;
+    shown.push_back(dialog.Caption());
+    focus.push_back(dialog.Focus());
+    EXPECT_TRUE(fForm->Viewer()->Paused());
+    for (SDL_Keycode key : keys[std::min(dialogs, keys.size()) - 1]) PushKey(window, key);
+  };
+  auto print = [&] {
+    ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+    ASSERT_TRUE(Pump([&] { return !shown.empty(); }));
+  };
+  print();
+  // Cancelled: the show plays again, nothing was written.
+  EXPECT_EQ(shown, std::vector<std::string>{"Print"});
+  EXPECT_EQ(focus, std::vector<size_t>{0});
+  EXPECT_FALSE(fForm->Viewer()->Paused());
+  EXPECT_FALSE(std::filesystem::exists(fFolder / "Slide2.bmp"));
+
+  // Save, then Save in the question that follows.
+  shown.clear();
+  print();
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(fFolder / "Slide2.bmp"); }));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Print", "Save"}));
+  std::string bmp = ReadFileBytes(fFolder / "Slide2.bmp");
+  ASSERT_GT(bmp.size(), 26u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // The captured frame: the window's client size.
+  int32_t width = 0, height = 0;
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(std::abs(height), 180);
+  EXPECT_FALSE(fForm->Viewer()->Paused());
+  unsetenv("XDG_PICTURES_DIR");
+}
+
 // A 6 x 5 picture of one colour, and a button state whose nine pieces come
 // from it.
 std::string SolidPng(uint32_t colour) {

@@ -9,71 +9,121 @@ struct TItemLayout {
   int32_t X, Y;
 };
 constexpr TItemLayout kPrintAt{12, 12}, kSaveAt{145, 12}, kCheckAt{145, 49}, kChangeAt{12, 49};
+// Lists and questions: rows of items of the print dialog's width.
+constexpr int32_t kMargin = 12, kRowStep = 31;
+
+double ValidScale(double scale) { return scale > 0 ? scale : 1; }
 
 int32_t Scaled(int32_t units, double scale) {
   return static_cast<int32_t>(std::lround(units * scale));
 }
 
+TPixelRect Rect(int32_t x, int32_t y, int32_t width, int32_t height, double scale) {
+  int32_t left = Scaled(x, scale), top = Scaled(y, scale);
+  return {left, top, left + Scaled(width, scale), top + Scaled(height, scale)};
+}
+
 TPixelRect ItemBounds(TItemLayout at, double scale) {
-  int32_t left = Scaled(at.X, scale), top = Scaled(at.Y, scale);
-  return {left, top, left + Scaled(TVivPrintDialog::kItemWidth, scale),
-          top + Scaled(TVivPrintDialog::kItemHeight, scale)};
+  return Rect(at.X, at.Y, TVivPrintDialog::kItemWidth, TVivPrintDialog::kItemHeight, scale);
 }
 
 std::string Text(const TIniSection* main, std::string_view key, const char* fallback) {
   return main ? main->ReadText(key, fallback) : fallback;
 }
 
+std::vector<TDialogItem> PrintItems(const TIniSection* main, double scale) {
+  std::vector<TDialogItem> items;
+  // In focus order: the buttons of the top row, then the bottom row.
+  items.push_back({TDialogItemKind::Button, Text(main, "opt_lng_print_button5", "Print"),
+                   ItemBounds(kPrintAt, scale), static_cast<int32_t>(TDialogCommand::Print)});
+  if (main && main->ReadInteger("CanRestore", 0) == 1)
+    items.push_back({TDialogItemKind::Button, Text(main, "opt_lng_print_button6", "Save"),
+                     ItemBounds(kSaveAt, scale), static_cast<int32_t>(TDialogCommand::Save)});
+  items.push_back({TDialogItemKind::Button, Text(main, "opt_lng_print_label", "Change Printer"),
+                   ItemBounds(kChangeAt, scale),
+                   static_cast<int32_t>(TDialogCommand::ChangePrinter)});
+  items.push_back({TDialogItemKind::CheckBox,
+                   Text(main, "opt_lng_print_button7", "Only Main Image"),
+                   ItemBounds(kCheckAt, scale), std::nullopt});
+  return items;
+}
+
+// One item a row, the full width of the print dialog.
+std::vector<TDialogItem> Rows(const std::vector<std::pair<TDialogItemKind, std::string>>& rows,
+                              double scale) {
+  std::vector<TDialogItem> items;
+  int32_t y = kMargin;
+  int32_t command = 0;
+  for (const auto& [kind, text] : rows) {
+    TDialogItem item{kind, text,
+                     Rect(kMargin, y, TVivPrintDialog::kWidth - 2 * kMargin,
+                          TVivPrintDialog::kItemHeight, scale),
+                     std::nullopt};
+    if (kind == TDialogItemKind::Button) item.Command = command++;
+    items.push_back(item);
+    y += kRowStep;
+  }
+  return items;
+}
+
+TPixelSize RowsSize(size_t rows, double scale) {
+  auto count = static_cast<int32_t>(rows);
+  return {Scaled(TVivPrintDialog::kWidth, scale),
+          Scaled(2 * kMargin + count * kRowStep - (kRowStep - TVivPrintDialog::kItemHeight), scale)};
+}
+
+std::vector<std::pair<TDialogItemKind, std::string>> PrinterRows(
+    const std::vector<std::string>& printers, const std::string& current) {
+  std::vector<std::pair<TDialogItemKind, std::string>> rows;
+  for (const std::string& printer : printers)
+    rows.emplace_back(TDialogItemKind::Button,
+                      printer == current ? printer + " (selected)" : printer);
+  if (printers.empty()) rows.emplace_back(TDialogItemKind::Label, "No printer");
+  return rows;
+}
+
+std::vector<std::pair<TDialogItemKind, std::string>> QuestionRows(
+    const std::string& text, const std::vector<std::string>& buttons) {
+  std::vector<std::pair<TDialogItemKind, std::string>> rows;
+  rows.emplace_back(TDialogItemKind::Label, text);
+  for (const std::string& button : buttons) rows.emplace_back(TDialogItemKind::Button, button);
+  return rows;
+}
+
 }  // namespace
 
-TVivPrintDialog::TVivPrintDialog(const TIniSection* main, double scale) {
-  if (!(scale > 0)) scale = 1;
-  fCaption = Text(main, "opt_lng_print_caption", "Print");
-  fSize = {Scaled(kWidth, scale), Scaled(kHeight, scale)};
-  // In focus order: the buttons of the top row, then the bottom row.
-  fItems.push_back({TDialogItemKind::Button, Text(main, "opt_lng_print_button5", "Print"),
-                    ItemBounds(kPrintAt, scale), TDialogCommand::Print});
-  if (main && main->ReadInteger("CanRestore", 0) == 1)
-    fItems.push_back({TDialogItemKind::Button, Text(main, "opt_lng_print_button6", "Save"),
-                      ItemBounds(kSaveAt, scale), TDialogCommand::Save});
-  fItems.push_back({TDialogItemKind::Button, Text(main, "opt_lng_print_label", "Change Printer"),
-                    ItemBounds(kChangeAt, scale), TDialogCommand::ChangePrinter});
-  fItems.push_back({TDialogItemKind::CheckBox,
-                    Text(main, "opt_lng_print_button7", "Only Main Image"),
-                    ItemBounds(kCheckAt, scale), std::nullopt});
+TDialogModel::TDialogModel(std::string caption, TPixelSize size, std::vector<TDialogItem> items)
+    : fCaption(std::move(caption)), fSize(size), fItems(std::move(items)) {
+  while (fFocus < fItems.size() && fItems[fFocus].Kind == TDialogItemKind::Label) ++fFocus;
+  if (fFocus == fItems.size()) fFocus = 0;
 }
 
-bool TVivPrintDialog::HasSave() const {
-  for (const TDialogItem& item : fItems)
-    if (item.Command == TDialogCommand::Save) return true;
-  return false;
-}
-
-bool TVivPrintDialog::OnlyMainImage() const {
-  for (const TDialogItem& item : fItems)
-    if (item.Kind == TDialogItemKind::CheckBox) return item.Checked;
-  return false;
-}
-
-void TVivPrintDialog::MoveFocus(int step) {
+void TDialogModel::MoveFocus(int step) {
   auto count = static_cast<int>(fItems.size());
-  fFocus = static_cast<size_t>((static_cast<int>(fFocus) + step + count) % count);
+  for (int tried = 0; tried < count; ++tried) {
+    fFocus = static_cast<size_t>((static_cast<int>(fFocus) + step + count) % count);
+    if (fItems[fFocus].Kind != TDialogItemKind::Label) return;
+  }
 }
 
-void TVivPrintDialog::Press(size_t index) {
+void TDialogModel::Press(size_t index) {
   TDialogItem& item = fItems[index];
+  if (item.Kind == TDialogItemKind::Label) return;
   fFocus = index;
   if (item.Kind == TDialogItemKind::CheckBox) {
     item.Checked = !item.Checked;
     return;
   }
-  // Every button ends the dialog after its work.
+  // Every button ends the dialog; its work is done by whoever showed it.
   fResult = item.Command;
   fEnded = true;
 }
 
-void TVivPrintDialog::Key(TDialogKey key) {
-  if (fEnded) return;
+void TDialogModel::Key(TDialogKey key) {
+  if (fEnded || fItems.empty()) {
+    if (key == TDialogKey::Escape) fEnded = true;
+    return;
+  }
   switch (key) {
     case TDialogKey::Tab:
     case TDialogKey::Right:
@@ -90,7 +140,7 @@ void TVivPrintDialog::Key(TDialogKey key) {
   }
 }
 
-std::optional<size_t> TVivPrintDialog::ItemAt(int32_t x, int32_t y) const {
+std::optional<size_t> TDialogModel::ItemAt(int32_t x, int32_t y) const {
   for (size_t i = 0; i < fItems.size(); ++i) {
     const TPixelRect& r = fItems[i].Bounds;
     if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return i;
@@ -98,17 +148,50 @@ std::optional<size_t> TVivPrintDialog::ItemAt(int32_t x, int32_t y) const {
   return std::nullopt;
 }
 
-void TVivPrintDialog::MousePress(int32_t x, int32_t y) {
+void TDialogModel::MousePress(int32_t x, int32_t y) {
   if (fEnded) return;
   fPressed = ItemAt(x, y);
-  if (fPressed) fFocus = *fPressed;
+  if (fPressed && fItems[*fPressed].Kind != TDialogItemKind::Label) fFocus = *fPressed;
 }
 
-void TVivPrintDialog::MouseRelease(int32_t x, int32_t y) {
+void TDialogModel::MouseRelease(int32_t x, int32_t y) {
   if (fEnded) return;
   std::optional<size_t> over = ItemAt(x, y);
   if (fPressed && over == fPressed) Press(*fPressed);
   fPressed.reset();
 }
+
+TVivPrintDialog::TVivPrintDialog(const TIniSection* main, double scale)
+    : TDialogModel(Text(main, "opt_lng_print_caption", "Print"),
+                   {Scaled(kWidth, ValidScale(scale)), Scaled(kHeight, ValidScale(scale))},
+                   PrintItems(main, ValidScale(scale))) {}
+
+bool TVivPrintDialog::HasSave() const {
+  for (const TDialogItem& item : Items())
+    if (item.Command == static_cast<int32_t>(TDialogCommand::Save)) return true;
+  return false;
+}
+
+bool TVivPrintDialog::OnlyMainImage() const {
+  for (const TDialogItem& item : Items())
+    if (item.Kind == TDialogItemKind::CheckBox) return item.Checked;
+  return false;
+}
+
+std::optional<TDialogCommand> TVivPrintDialog::Command() const {
+  if (!Result()) return std::nullopt;
+  return static_cast<TDialogCommand>(*Result());
+}
+
+TPrinterChoiceDialog::TPrinterChoiceDialog(const std::string& caption,
+                                           const std::vector<std::string>& printers,
+                                           const std::string& current, double scale)
+    : TDialogModel(caption, RowsSize(PrinterRows(printers, current).size(), ValidScale(scale)),
+                   Rows(PrinterRows(printers, current), ValidScale(scale))) {}
+
+TQuestionDialog::TQuestionDialog(const std::string& caption, const std::string& text,
+                                 const std::vector<std::string>& buttons, double scale)
+    : TDialogModel(caption, RowsSize(buttons.size() + 1, ValidScale(scale)),
+                   Rows(QuestionRows(text, buttons), ValidScale(scale))) {}
 
 }  // namespace viv

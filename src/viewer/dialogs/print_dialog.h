@@ -20,40 +20,34 @@ enum class TDialogCommand : int32_t {
   Save = 1002,
 };
 
-enum class TDialogItemKind { Button, CheckBox };
+enum class TDialogItemKind { Button, CheckBox, Label };
 
 struct TDialogItem {
   TDialogItemKind Kind = TDialogItemKind::Button;
   std::string Text;
-  TPixelRect Bounds;  // in the dialog, scaled
-  std::optional<TDialogCommand> Command;  // buttons
-  bool Checked = false;                   // the check box
+  TPixelRect Bounds;               // in the dialog, scaled
+  std::optional<int32_t> Command;  // buttons
+  bool Checked = false;            // check boxes
 };
 
 // Keys the dialog takes.
 enum class TDialogKey { Tab, BackTab, Left, Right, Up, Down, Space, Enter, Escape };
 
-class TVivPrintDialog {
+// A modal dialog of buttons, check boxes and labels: the focus moves over the
+// buttons and check boxes in their order; a button ends the dialog with its
+// command, Escape ends it with none.
+class TDialogModel {
  public:
-  // Unscaled layout.
-  static constexpr int32_t kWidth = 282, kHeight = 86;
-  static constexpr int32_t kItemWidth = 125, kItemHeight = 25;
-
-  // Texts from the project's [Main] (defaults where a key is missing), laid
-  // out at the display's scale factor (positions and sizes rounded).
-  TVivPrintDialog(const TIniSection* main, double scale);
+  TDialogModel(std::string caption, TPixelSize size, std::vector<TDialogItem> items);
+  virtual ~TDialogModel() = default;
 
   const std::string& Caption() const { return fCaption; }
   TPixelSize Size() const { return fSize; }
   const std::vector<TDialogItem>& Items() const { return fItems; }
-  // The index of the focused item; Print has the focus when the dialog opens.
+  // The index of the focused item: the first button or check box at first.
   size_t Focus() const { return fFocus; }
-  bool HasSave() const;
-  bool OnlyMainImage() const;
-
-  // Ended: with the command pressed, or cancelled (none).
   bool Ended() const { return fEnded; }
-  std::optional<TDialogCommand> Result() const { return fResult; }
+  std::optional<int32_t> Result() const { return fResult; }
 
   void Key(TDialogKey key);
   // A press and a release at dialog coordinates: an item is pressed when both
@@ -62,6 +56,7 @@ class TVivPrintDialog {
   void MouseRelease(int32_t x, int32_t y);
   std::optional<size_t> ItemAt(int32_t x, int32_t y) const;
 
+ protected:
  private:
   void Press(size_t index);
   void MoveFocus(int step);
@@ -72,7 +67,38 @@ class TVivPrintDialog {
   size_t fFocus = 0;
   std::optional<size_t> fPressed;
   bool fEnded = false;
-  std::optional<TDialogCommand> fResult;
+  std::optional<int32_t> fResult;
+};
+
+class TVivPrintDialog : public TDialogModel {
+ public:
+  // Unscaled layout.
+  static constexpr int32_t kWidth = 282, kHeight = 86;
+  static constexpr int32_t kItemWidth = 125, kItemHeight = 25;
+
+  // Texts from the project's [Main] (defaults where a key is missing), laid
+  // out at the display's scale factor (positions and sizes rounded).
+  TVivPrintDialog(const TIniSection* main, double scale);
+
+  // Print has the focus when the dialog opens.
+  bool HasSave() const;
+  bool OnlyMainImage() const;
+  std::optional<TDialogCommand> Command() const;
+};
+
+// Change Printer: one button for each destination, the one in use marked
+// "(selected)"; a button's command is its index in the list.
+class TPrinterChoiceDialog : public TDialogModel {
+ public:
+  TPrinterChoiceDialog(const std::string& caption, const std::vector<std::string>& printers,
+                       const std::string& current, double scale);
+};
+
+// A question with buttons (commands 0, 1, ... in order) below a line of text.
+class TQuestionDialog : public TDialogModel {
+ public:
+  TQuestionDialog(const std::string& caption, const std::string& text,
+                  const std::vector<std::string>& buttons, double scale);
 };
 
 }  // namespace viv

@@ -1,5 +1,6 @@
 #include "viewer/shell/main_form.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/log.h"
@@ -9,6 +10,8 @@
 #include "viewer/actions/show_change.h"
 #include "viewer/input/key_codes.h"
 #include "viewer/show_loading.h"
+#include "viewer/dialogs/dialog_window.h"
+#include "viewer/message_box.h"
 #include "viewer/startup.h"
 #include "viewer/window/x11_desktop.h"
 
@@ -116,11 +119,7 @@ void TMainForm::MakeViewer() {
   fViewer->OnAction = [this](const TVivActionInfo& action) {
     viv::PerformAction(fState, *this, action, TActionSource::Engine);
   };
-  fViewer->OnPicture = [](TRef<TBitmap> picture) {
-    if (picture)
-      LogLine("Picture taken: " + std::to_string(picture->Width()) + " x " +
-              std::to_string(picture->Height()));
-  };
+  fViewer->OnPicture = [this](TRef<TBitmap> picture) { ShowPrintDialog(std::move(picture)); };
   fViewer->OnWindowMode = [this](int32_t width, int32_t height, int32_t mode) {
     if (mode < 0 || mode > static_cast<int32_t>(WindowMode::Borderless)) return;
     ApplyMode(width, height, static_cast<WindowMode>(mode));
@@ -269,7 +268,8 @@ void TMainForm::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL: HandleWheelEvent(event.wheel); break;
     default: break;
   }
-  if (fCloseRequested && !fClosed) HandleCloseRequest();
+  // A close asked for while a dialog waits ends the dialog first.
+  if (fCloseRequested && !fClosed && fState.OpenDialogs == 0) HandleCloseRequest();
 }
 
 void TMainForm::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -335,6 +335,104 @@ void TMainForm::HandleCloseRequest() {
   // The engine stops here; programs registered for the end start once.
   fViewer.Reset();
   RunAtExitPrograms().RunAll();
+}
+
+// --- print dialog
+
+double TMainForm::DisplayScale() const {
+  constexpr float kBaseDpi = 96, kMaxScale = 4;
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(fWindow), nullptr, &dpi, nullptr) != 0 ||
+      !(dpi > 0))
+    return 1;
+  return std::clamp(dpi / kBaseDpi, 1.0f, kMaxScale);
+}
+
+void TMainForm::RunModal(TDialogModel& dialog) {
+  RunDialogWindow(
+      fWindow, dialog, [this](const SDL_Event& event) { HandleEvent(event); },
+      [this] { return fCloseRequested || fClosed; },
+      [this, &dialog](SDL_Window* window) {
+        if (OnDialogShown) OnDialogShown(dialog, window);
+      });
+}
+
+void TMainForm::ShowPrintDialog(TRef<TBitmap> picture) {
+  if (!picture || !fShow || !fSource || fState.OpenDialogs > 0) return;
+  bool wasPaused = Paused();
+  SetPause(true);
+  int32_t index = fSource->SlideCount() > 0 ? CurrentSlideNumber() - 1 : -1;
+  TPrintRequest request(fShow, picture, index);
+  ++fState.OpenDialogs;
+  TVivPrintDialog dialog(fSource->MainSection(), DisplayScale());
+  RunModal(dialog);
+  if (auto command = dialog.Command()) {
+    switch (*command) {
+      case TDialogCommand::Print: {
+        TPrintResult printed =
+            PrintRequestPicture(request, dialog.OnlyMainImage(), ChosenPrinter());
+        if (!printed.Printed) ShowMessageBox(kErrorTitle, "Not printed: " + printed.Error);
+        break;
+      }
+      case TDialogCommand::Save:
+        SaveRequest(request, dialog.OnlyMainImage(), dialog.Items()[1].Text);
+        break;
+      case TDialogCommand::ChangePrinter:
+        for (const TDialogItem& item : dialog.Items())
+          if (item.Command == static_cast<int32_t>(TDialogCommand::ChangePrinter))
+            ChangePrinter(item.Text);
+        break;
+    }
+  }
+  --fState.OpenDialogs;
+  SetPause(wasPaused);
+}
+
+void TMainForm::SaveRequest(const TPrintRequest& request, bool onlyMainImage,
+                            const std::string& caption) {
+  std::optional<TSaveContent> mainFile = onlyMainImage ? request.MainPictureFile() : std::nullopt;
+  std::optional<TSaveContent> content =
+      mainFile ? mainFile : SaveRequestContent(request, false, TScreenFormat::Bmp);
+  if (!content) return;
+  const std::string folder = SaveFolder();
+  std::vector<std::string> buttons = {"Save"};
+  // The screen picture may also go out as PNG, which people expect here.
+  if (!mainFile) buttons.push_back("Save as PNG");
+  buttons.push_back("Cancel");
+  TQuestionDialog where(caption, "Save " + content->FileName + " in " + folder + "?", buttons,
+                        DisplayScale());
+  RunModal(where);
+  if (!where.Result() || *where.Result() == static_cast<int32_t>(buttons.size()) - 1) return;
+  if (*where.Result() == 1 && !mainFile)
+    content = SaveRequestContent(request, false, TScreenFormat::Png);
+  if (!content) return;
+  std::string path = folder + "/" + content->FileName;
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    TQuestionDialog replace(caption, "Replace " + content->FileName + "?", {"Replace", "Cancel"},
+                            DisplayScale());
+    RunModal(replace);
+    if (replace.Result() != 0) return;
+  }
+  try {
+    WriteFileBytes(path, content->Bytes);
+  } catch (const std::exception& e) {
+    ShowMessageBox(kErrorTitle, std::string("Not saved: ") + e.what());
+  }
+}
+
+void TMainForm::ChangePrinter(const std::string& caption) {
+  std::vector<std::string> names;
+  std::string current = ChosenPrinter();
+  for (const TPrintDestination& destination : PrintDestinations()) {
+    names.push_back(destination.Name);
+    if (current.empty() && destination.IsDefault) current = destination.Name;
+  }
+  TPrinterChoiceDialog choice(caption, names, current, DisplayScale());
+  RunModal(choice);
+  if (choice.Result() && *choice.Result() >= 0 &&
+      static_cast<size_t>(*choice.Result()) < names.size())
+    ChoosePrinter(names[static_cast<size_t>(*choice.Result())]);
 }
 
 // --- pointer

@@ -78,12 +78,12 @@ TEST(PrintDialog, KeyboardMovesFocusPressesAndCancels) {
   EXPECT_EQ(dialog.Focus(), 1u);  // Save
   dialog.Key(TDialogKey::Enter);
   EXPECT_TRUE(dialog.Ended());
-  EXPECT_EQ(dialog.Result(), TDialogCommand::Save);
+  EXPECT_EQ(dialog.Command(), TDialogCommand::Save);
 
   TVivPrintDialog cancelled(project->FindSection("Main"), 1);
   cancelled.Key(TDialogKey::Escape);
   EXPECT_TRUE(cancelled.Ended());
-  EXPECT_EQ(cancelled.Result(), std::nullopt);
+  EXPECT_EQ(cancelled.Command(), std::nullopt);
 }
 
 TEST(PrintDialog, AClickPressesTheItemUnderIt) {
@@ -100,7 +100,26 @@ TEST(PrintDialog, AClickPressesTheItemUnderIt) {
   dialog.MousePress(20, 60);
   dialog.MouseRelease(20, 60);
   EXPECT_TRUE(dialog.Ended());
-  EXPECT_EQ(dialog.Result(), TDialogCommand::ChangePrinter);
+  EXPECT_EQ(dialog.Command(), TDialogCommand::ChangePrinter);
+}
+
+TEST(PrintDialog, PrinterChoiceAndQuestionsSkipTheirLabels) {
+  TPrinterChoiceDialog choice("Change Printer", {"office", "lab"}, "lab", 1);
+  ASSERT_EQ(choice.Items().size(), 2u);
+  EXPECT_EQ(choice.Items()[1].Text, "lab (selected)");
+  choice.Key(TDialogKey::Down);
+  choice.Key(TDialogKey::Enter);
+  EXPECT_EQ(choice.Result(), 1);
+
+  TQuestionDialog question("Save", "Replace a.bmp?", {"Replace", "Cancel"}, 1);
+  EXPECT_EQ(question.Focus(), 1u);  // the label takes no focus
+  question.Key(TDialogKey::Tab);
+  question.Key(TDialogKey::Tab);
+  EXPECT_EQ(question.Focus(), 1u);
+  question.Key(TDialogKey::Space);
+  EXPECT_EQ(question.Result(), 0);
+  // 12 + 3 rows of 31 - 6 + 12 = 111 high.
+  EXPECT_EQ(question.Size(), (TPixelSize{282, 111}));
 }
 
 }  // namespace
