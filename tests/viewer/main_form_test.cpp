@@ -24,7 +24,9 @@
 #include "engine/composition/frame_renderer.h"
 #include "engine/engine_test_support.h"
 #include "image/image_library.h"
+#include "image/loaders/bmp_loader.h"
 #include "image/loaders/png_loader.h"
+#include "image/loaders/qvgf_loader.h"
 #include "model/object_model_init.h"
 #include "screen_pixel.h"
 #include "support/scratch_folder.h"
@@ -654,6 +656,53 @@ TEST_F(MainFormTest, ThePrintDialogPausesTheShowAndSavesTheScreenPicture) {
   EXPECT_EQ(width, 320);
   EXPECT_EQ(std::abs(height), 180);
   EXPECT_FALSE(fForm->Viewer()->Paused());
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+// "Only Main Image" checked, Save writes the slide's main picture ([SlideN]
+// "picture"): a JPEG as its own bytes under its own name, a QVGF picture as a
+// BMP named with ".bmp".
+TEST_F(MainFormTest, SaveWritesTheMainPictureFile) {
+  setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
+  TBitmap beach(4, 3, TPixelFormat::Rgb24);
+  beach.Fill(0xFF3070B0);
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 the photo's own bytes";
+  std::string project = test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"));
+  project.insert(project.find("[Slide1]\n") + 9, "picture=images\\Photo.jpg\n");
+  project.insert(project.find("[Slide2]\n") + 9, "picture=images\\Beach.qvgf\n");
+  std::string path = fFolder / "pictures.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"images\\Photo.jpg", "", jpeg, TPackMethod::Stored},
+                {"images\\Beach.qvgf", "", EncodeQvgf(beach, "Beach.jpg"), TPackMethod::Stored}},
+               {});
+  // To the check box and round to Save; then Save in the question.
+  const std::vector<SDL_Keycode> printKeys = {SDLK_TAB,   SDLK_TAB, SDLK_TAB,   SDLK_SPACE,
+                                              SDLK_TAB,   SDLK_TAB, SDLK_RETURN};
+  const struct {
+    int Slide;
+    std::string File;
+  } cases[] = {{1, "Photo.jpg"}, {2, "Beach.bmp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Open(path, {"-slide", std::to_string(c.Slide)});
+    ASSERT_TRUE(Pump([&] { return Shown() && fForm->CurrentSlideNumber() == c.Slide; }));
+    fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
+      if (dialog.Caption() == "Print")
+        for (SDL_Keycode key : printKeys) PushKey(window, key);
+      else
+        PushKey(window, SDLK_RETURN);
+    };
+    ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+    ASSERT_TRUE(Pump([&] { return std::filesystem::exists(fFolder / c.File); }));
+    fForm.reset();
+  }
+  EXPECT_EQ(ReadFileBytes(fFolder / "Photo.jpg"), jpeg);
+  TRef<TBitmap> saved = DecodeBmp(ReadFileBytes(fFolder / "Beach.bmp"), "Beach.bmp");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->Width(), 4);
+  ASSERT_EQ(saved->Height(), 3);
+  EXPECT_EQ(saved->Pixel(3, 2), 0xFF3070B0u);
   unsetenv("XDG_PICTURES_DIR");
 }
 

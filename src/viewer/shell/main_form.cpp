@@ -473,7 +473,8 @@ bool TMainForm::Navigate(const TVivActionInfo& action) { return PerformNavigatio
 int32_t TMainForm::CurrentSlideNumber() const {
   if (!fSource || fSource->SlideCount() <= 0) return 1;
   int32_t index = fSource->Timeline().FindSlideAtTime(static_cast<double>(Position()));
-  return index % fSource->SlideCount() + 1;
+  // At the very start no slide has begun yet: the first one shows.
+  return std::max(index, 0) % fSource->SlideCount() + 1;
 }
 
 bool TMainForm::LeaveTopmost() {
