@@ -659,6 +659,29 @@ TEST_F(MainFormTest, ThePrintDialogPausesTheShowAndSavesTheScreenPicture) {
   unsetenv("XDG_PICTURES_DIR");
 }
 
+// A message box waits over the show without stopping the window: closing
+// the window while the box is up ends the box and then the player.
+TEST_F(MainFormTest, TheWindowClosesWhileAMessageBoxWaits) {
+  Open(WriteShow("box.vxshow", test::EvenShow(2, 1000, 0, Windowed())));
+  ASSERT_TRUE(Pump([&] { return Shown(); }));
+  unsetenv("VIV_MESSAGE_BOX");
+  std::vector<std::string> shown;
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window*) {
+    for (const TDialogItem& item : dialog.Items()) shown.push_back(item.Text);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(fForm->Window());
+    SDL_PushEvent(&close);
+  };
+  EXPECT_TRUE(fForm->PerformAction({TActionKind::RunApp, 0, "cmd /c del x"}));
+  setenv("VIV_MESSAGE_BOX", "stderr", 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Command line contains prohibited command and will not be performed.",
+                       "OK"}));
+  ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
+}
+
 // "Only Main Image" checked, Save writes the slide's main picture ([SlideN]
 // "picture"): a JPEG as its own bytes under its own name, a QVGF picture as a
 // BMP named with ".bmp".

@@ -1,5 +1,6 @@
 #include "viewer/dialogs/print_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace viv {
@@ -48,16 +49,15 @@ std::vector<TDialogItem> PrintItems(const TIniSection* main, double scale) {
   return items;
 }
 
-// One item a row, the full width of the print dialog.
+// One item a row across the dialog's width (unscaled).
 std::vector<TDialogItem> Rows(const std::vector<std::pair<TDialogItemKind, std::string>>& rows,
-                              double scale) {
+                              double scale, int32_t width = TVivPrintDialog::kWidth) {
   std::vector<TDialogItem> items;
   int32_t y = kMargin;
   int32_t command = 0;
   for (const auto& [kind, text] : rows) {
     TDialogItem item{kind, text,
-                     Rect(kMargin, y, TVivPrintDialog::kWidth - 2 * kMargin,
-                          TVivPrintDialog::kItemHeight, scale),
+                     Rect(kMargin, y, width - 2 * kMargin, TVivPrintDialog::kItemHeight, scale),
                      std::nullopt};
     if (kind == TDialogItemKind::Button) item.Command = command++;
     items.push_back(item);
@@ -66,9 +66,9 @@ std::vector<TDialogItem> Rows(const std::vector<std::pair<TDialogItemKind, std::
   return items;
 }
 
-TPixelSize RowsSize(size_t rows, double scale) {
+TPixelSize RowsSize(size_t rows, double scale, int32_t width = TVivPrintDialog::kWidth) {
   auto count = static_cast<int32_t>(rows);
-  return {Scaled(TVivPrintDialog::kWidth, scale),
+  return {Scaled(width, scale),
           Scaled(2 * kMargin + count * kRowStep - (kRowStep - TVivPrintDialog::kItemHeight), scale)};
 }
 
@@ -82,10 +82,33 @@ std::vector<std::pair<TDialogItemKind, std::string>> PrinterRows(
   return rows;
 }
 
+// A line of text is given about this many units a character.
+constexpr int32_t kCharWidth = 7;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+int32_t QuestionWidth(const std::string& text) {
+  size_t longest = 0;
+  for (const std::string& line : Lines(text)) longest = std::max(longest, line.size());
+  // Wide enough for the text, but never wider than a screen is likely to be.
+  constexpr size_t kMaxChars = 150;
+  return std::max(TVivPrintDialog::kWidth,
+                  2 * kMargin + kCharWidth * static_cast<int32_t>(std::min(longest, kMaxChars)));
+}
+
 std::vector<std::pair<TDialogItemKind, std::string>> QuestionRows(
     const std::string& text, const std::vector<std::string>& buttons) {
   std::vector<std::pair<TDialogItemKind, std::string>> rows;
-  rows.emplace_back(TDialogItemKind::Label, text);
+  for (const std::string& line : Lines(text)) rows.emplace_back(TDialogItemKind::Label, line);
   for (const std::string& button : buttons) rows.emplace_back(TDialogItemKind::Button, button);
   return rows;
 }
@@ -191,7 +214,9 @@ TPrinterChoiceDialog::TPrinterChoiceDialog(const std::string& caption,
 
 TQuestionDialog::TQuestionDialog(const std::string& caption, const std::string& text,
                                  const std::vector<std::string>& buttons, double scale)
-    : TDialogModel(caption, RowsSize(buttons.size() + 1, ValidScale(scale)),
-                   Rows(QuestionRows(text, buttons), ValidScale(scale))) {}
+    : TDialogModel(caption,
+                   RowsSize(QuestionRows(text, buttons).size(), ValidScale(scale),
+                            QuestionWidth(text)),
+                   Rows(QuestionRows(text, buttons), ValidScale(scale), QuestionWidth(text))) {}
 
 }  // namespace viv

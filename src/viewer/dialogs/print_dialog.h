@@ -94,7 +94,8 @@ class TPrinterChoiceDialog : public TDialogModel {
                        const std::string& current, double scale);
 };
 
-// A question with buttons (commands 0, 1, ... in order) below a line of text.
+// A question or message: its lines of text, then buttons (commands 0, 1, ...
+// in order), as wide as the text needs.
 class TQuestionDialog : public TDialogModel {
  public:
   TQuestionDialog(const std::string& caption, const std::string& text,

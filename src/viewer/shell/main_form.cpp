@@ -60,9 +60,20 @@ TMainForm::TMainForm(const TPlayerCommandLine& commandLine)
   fMonitor->OnSendMove = [this](int32_t x, int32_t y) {
     if (fViewer) fViewer->Mouse(0, x, y, 0, TMouseEventType::Move);
   };
+  // A box waits over the show while the window goes on redrawing and can be
+  // closed.
+  SetMessageBoxPresenter([this](std::string_view title, std::string_view text) {
+    if (fClosed) return false;
+    TQuestionDialog box(std::string(title), std::string(text), {"OK"}, DisplayScale());
+    ++fState.OpenDialogs;
+    RunModal(box);
+    --fState.OpenDialogs;
+    return true;
+  });
 }
 
 TMainForm::~TMainForm() {
+  SetMessageBoxPresenter(nullptr);
   // A drawing thread waiting for the window must not wait for ever.
   fJobs.Close();
   fMonitor.Reset();
