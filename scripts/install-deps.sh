@@ -19,8 +19,13 @@ packages=(
   # rendering: GL through libepoxy; EGL without a surface on Mesa's software
   # renderer off screen, and a virtual X server for the window tests
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
-  # window tests read what the virtual screen shows
-  libx11-dev
+  # window tests read what the virtual screen shows; the viewer asks X11 for
+  # the window manager's frame; placement and window states are tested under
+  # a real window manager
+  libx11-dev openbox
+  # printing through CUPS; the printing tests start a CUPS daemon of their own
+  # and add queues to it with lpadmin
+  libcups2-dev cups-daemon cups-client
   # vivtool
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)

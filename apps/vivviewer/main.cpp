@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  -display N           use monitor N (1-based)\n"
     "  -desktopalign        spread the show over the whole desktop\n"
     "  -resize              a window with border may be resized\n"
+    "  -cover               the slides cover a window of another shape\n"
     "  -icc PROFILE         display colour profile (auto, sRGB, AdobeRGB or a file)\n"
     "  -log, -filelog       write the log to standard error, or beside the player\n"
     "  --help, --version    this text, the version\n"

@@ -3,6 +3,18 @@
 #include "project/value_syntax.h"
 
 namespace viv {
+namespace {
+
+// How a screen saver is started: "/s" runs it, "/c" configures it and "/p"
+// previews it, the last two with a window handle after ":" or a blank.
+bool IsScreenSaverToken(std::string_view token) {
+  if (token.size() < 2 || token[0] != '/') return false;
+  char letter = static_cast<char>(token[1] | 0x20);
+  if (letter != 's' && letter != 'c' && letter != 'p') return false;
+  return token.size() == 2 || token[2] == ':';
+}
+
+}  // namespace
 
 TPlayerCommandLine::TPlayerCommandLine(std::vector<std::string> tokens) : fRaw(std::move(tokens)) {
   if (fRaw.empty()) fRaw.emplace_back();
@@ -45,6 +57,12 @@ bool TPlayerCommandLine::ScreenSaverRunToken() const {
   return false;
 }
 
+std::optional<int64_t> TPlayerCommandLine::DisplayNumber() const {
+  auto value = Value("display");
+  if (!value) return std::nullopt;
+  return ParseInt64(*value);
+}
+
 std::optional<int64_t> TPlayerCommandLine::StartupWindowHandle() const {
   if (!StartupMode() || fRaw.size() < 3) return std::nullopt;
   return ParseInt64(fRaw.back());
@@ -52,7 +70,7 @@ std::optional<int64_t> TPlayerCommandLine::StartupWindowHandle() const {
 
 std::optional<std::string> TPlayerCommandLine::PositionalShow() const {
   const std::string* item = fSwitches.Item("", 1);
-  if (!item || item->empty() || *item == "/s" || *item == "/S") return std::nullopt;
+  if (!item || item->empty() || IsScreenSaverToken(*item)) return std::nullopt;
   return *item;
 }
 

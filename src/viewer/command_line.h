@@ -29,11 +29,14 @@ class TPlayerCommandLine {
   int64_t StartTime() const;
   bool StartupMode() const;          // raw token "-startup"
   bool ScreenSaverRunToken() const;  // raw token "/s" or "/S"
+  // "-display n": the whole value a decimal number, else none ("2x" is none).
+  std::optional<int64_t> DisplayNumber() const;
   // In start-up mode: the last token as a window handle, when there are at
   // least two parameters after the player's path and it is a 64-bit integer.
   std::optional<int64_t> StartupWindowHandle() const;
   // A show named without a switch (item 1 before the first switch), as file
-  // managers start programs with a file.
+  // managers start programs with a file. The screen-saver tokens ("/s",
+  // "/c", "/p", "/c:1234" and the like, either case) name no show.
   std::optional<std::string> PositionalShow() const;
 
  private:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace viv {
 namespace {
@@ -38,7 +39,15 @@ bool OpenDisplay() {
   return false;
 }
 
+TMessageBoxPresenter gPresenter;
+std::thread::id gPresenterThread;
+
 }  // namespace
+
+void SetMessageBoxPresenter(TMessageBoxPresenter presenter) {
+  gPresenter = std::move(presenter);
+  gPresenterThread = std::this_thread::get_id();
+}
 
 bool DisplayAvailable() {
   static const bool available = OpenDisplay();
@@ -51,6 +60,8 @@ void ShowMessageBox(std::string_view title, std::string_view text, TMessageIcon 
     if (c == '\r') c = '\n';
   std::string caption(title);
   if (!BoxesToStandardError() && DisplayAvailable()) {
+    if (gPresenter && gPresenterThread == std::this_thread::get_id() && gPresenter(caption, lines))
+      return;
     Uint32 flags = icon == TMessageIcon::Information ? SDL_MESSAGEBOX_INFORMATION
                    : icon == TMessageIcon::Error     ? SDL_MESSAGEBOX_ERROR
                                                      : SDL_MESSAGEBOX_WARNING;

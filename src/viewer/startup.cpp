@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "audio/channels/channel_killer.h"
 #include "base/log.h"
@@ -16,6 +17,7 @@
 #include "viewer/message_box.h"
 #include "viewer/shell/main_form.h"
 #include "viewer/show_loading.h"
+#include "viewer/window/x11_desktop.h"
 
 namespace viv {
 namespace {
@@ -113,23 +115,32 @@ int RunPlayer(const std::vector<std::string>& tokens) {
     return kExitFailure;
   }
   int exitCode = kExitFailure;
+  std::unique_ptr<TMainForm> form;
   try {
-    TMainForm form(commandLine);
+    form = std::make_unique<TMainForm>(commandLine);
     bool timeGiven = commandLine.TimeGiven();
     int64_t start = timeGiven ? commandLine.StartTime() : commandLine.StartSlide().value_or(0);
-    if (form.OpenShowFile(choice.FileName, choice.PackageMode, timeGiven, start, false)) {
+    if (form->OpenShowFile(choice.FileName, choice.PackageMode, timeGiven, start, false)) {
       // A show starts playing as soon as its window is there.
-      form.SetPause(false);
-      exitCode = form.Run();
+      form->SetPause(false);
+      exitCode = form->Run();
     } else {
       // A screen saver started without "/s" ends quietly; a show that did
       // not load has said why.
-      exitCode = form.Source() && form.Source()->ScreenSaverMode() ? 0 : kExitFailure;
+      exitCode = form->Source() && form->Source()->ScreenSaverMode() ? 0 : kExitFailure;
     }
   } catch (const std::exception& error) {
-    LogLine(std::string("Exception at MainForm.Free (") + error.what() + ")");
+    LogLine(std::string("Exception in the main window (") + error.what() + ")");
     ShowMessageBox(kErrorTitle, error.what());
     exitCode = kExitFailure;
+  }
+  // Start-up mode hands the desktop back to the window that started it.
+  if (auto handle = commandLine.StartupWindowHandle(); handle && DisplayAvailable())
+    ActivateX11Window(*handle);
+  try {
+    form.reset();
+  } catch (const std::exception& error) {
+    LogLine(std::string("Exception at MainForm.Free (") + error.what() + ")");
   }
   Finish();
   return exitCode;

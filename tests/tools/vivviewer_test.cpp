@@ -108,6 +108,38 @@ TEST_F(VivviewerTest, APlayerWithItsShowAppendedPlaysIt) {
   EXPECT_NE(run.Err.find("slide list synched :   0-700"), std::string::npos) << run.Err;
 }
 
+// A screen saver asked to show its settings ("/c") or a preview ("/p", with a
+// window after a blank or ":") has nothing to play: it ends without a message
+// and with status 0. (With "/s" it plays until input comes.)
+TEST_F(VivviewerTest, AScreenSaverStartedForSettingsOrPreviewEndsQuietly) {
+  fs::create_directories(P("bin"));
+  Pack({P("show"), P("bin/Trip.scr"), "--exe", VIV_VIEWER});
+  const std::vector<std::string> ways[] = {{"/c"}, {"/C"}, {"/c:1234"}, {"/p", "1234"}, {"/P"}};
+  for (const auto& args : ways) {
+    SCOPED_TRACE(args.front());
+    TRun run = PlayInWindow(P("bin/Trip.scr"), args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err.find("Slideshow Error"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find(kPlaying), std::string::npos) << run.Err;
+  }
+}
+
+// A window that cannot be made (no OpenGL library to load) is said in a box
+// and in the log as what it is, not as a failure to free the window.
+TEST_F(VivviewerTest, AFailingWindowIsNotLoggedAsItsFreeing) {
+  Pack({P("show"), P("Trip.vxshow")});
+  setenv("SDL_OPENGL_LIBRARY", P("no-such-libGL.so").c_str(), 1);
+  setenv("VIV_MESSAGE_BOX", "stderr", 1);
+  TRun run = PlayInWindow(VIV_VIEWER, {P("Trip.vxshow")});
+  unsetenv("SDL_OPENGL_LIBRARY");
+  unsetenv("VIV_MESSAGE_BOX");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("Slideshow Error: No window: "), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("Exception in the main window (No window: "), std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Err.find("MainForm.Free"), std::string::npos) << run.Err;
+}
+
 // A show whose music mixes two hundred tracks plays to its end and the player
 // ends cleanly: its sound threads and device are gone before main returns, so
 // nothing of them is left for static destruction (which once crashed it).

@@ -54,6 +54,36 @@ TEST(PlayerCommandLine, RawTokensAndValues) {
   EXPECT_FALSE(TPlayerCommandLine({"/opt/p", "-startupx"}).StartupMode());
 }
 
+TEST(PlayerCommandLine, DisplayNumberIsTheWholeValue) {
+  const struct {
+    std::vector<std::string> Tokens;
+    std::optional<int64_t> Display;
+  } cases[] = {
+      {{"p", "-display", "2"}, 2},
+      {{"p", "-display", "2x"}, std::nullopt},
+      {{"p", "-display", "x2"}, std::nullopt},
+      {{"p", "-display", "1.5"}, std::nullopt},
+      {{"p", "-display"}, std::nullopt},
+      {{"p"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tokens.size() > 2 ? c.Tokens[2] : "none");
+    EXPECT_EQ(TPlayerCommandLine(c.Tokens).DisplayNumber(), c.Display);
+  }
+}
+
+// How a desktop starts a screen saver: the tokens name no show to play.
+TEST(PlayerCommandLine, ScreenSaverTokensNameNoShow) {
+  for (const char* token : {"/s", "/S", "/c", "/C", "/p", "/P", "/c:1234", "/p:77"}) {
+    SCOPED_TRACE(token);
+    EXPECT_EQ(TPlayerCommandLine({"/opt/p", token}).PositionalShow(), std::nullopt);
+    EXPECT_EQ(TPlayerCommandLine({"/opt/p", token, "1234"}).PositionalShow(), std::nullopt);
+  }
+  EXPECT_EQ(TPlayerCommandLine({"/opt/p", "/cx"}).PositionalShow(), "/cx");
+  EXPECT_EQ(TPlayerCommandLine({"/opt/p", "/shows/a.vxshow"}).PositionalShow(),
+            "/shows/a.vxshow");
+}
+
 TEST(ChooseShowFile, SwitchesAndRelativeNames) {
   SetPlayerFilePath("/shows/player/bin/vivviewer");
   struct TCase {

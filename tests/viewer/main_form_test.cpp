@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <thread>
 
@@ -23,13 +24,16 @@
 #include "engine/composition/frame_renderer.h"
 #include "engine/engine_test_support.h"
 #include "image/image_library.h"
+#include "image/loaders/bmp_loader.h"
 #include "image/loaders/png_loader.h"
+#include "image/loaders/qvgf_loader.h"
 #include "model/object_model_init.h"
 #include "screen_pixel.h"
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "viewer/actions/child_reaper.h"
+#include "x11_probe.h"
 #include "viewer/actions/start_limiter.h"
 
 namespace viv {
@@ -523,6 +527,206 @@ TEST_F(MainFormTest, ShortSlidesStartTheirProgramsWithinTheLimits) {
   EXPECT_GE(count, 1u);
   // In any second at most kMaxStartsPerSecond starts.
   EXPECT_LE(count, kMaxStartsPerSecond * (static_cast<size_t>(seconds) + 1)) << seconds << " s";
+}
+
+// A 320 x 240 show played full screen on the 1280 x 720 screen: the slide area
+// fits (960 x 720 from x = 160, black bars beside it) or, with "-cover",
+// covers the screen (1280 x 960): a point left of the fitted area shows the
+// slide only then.
+TEST_F(MainFormTest, CoverFillsAScreenOfAnotherShape) {
+  const std::string show =
+      "[Main]\nopt_scr_full=1\nopt_scr_width=320\nopt_scr_height=240\n"
+      "[Times]\nopt_slidescount=1\nopt_synchpos1=4000\n"
+      "[Slide1]\nobject Container:Root\nobject B:Box\nGUID=b1\nSize=320,240\n"
+      "Color1=200,40,0\nend\nend\n";
+  const struct {
+    std::vector<std::string> Tokens;
+    uint32_t Left;  // at (40, 360)
+  } cases[] = {{{}, 0x000000}, {{"-cover"}, 0xC82800}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tokens.size());
+    Open(WriteShow("cover.vxshow", show), c.Tokens);
+    ASSERT_TRUE(Pump([&] { return Shown(); }));
+    ASSERT_TRUE(fForm->FullScreen());
+    EXPECT_EQ(Engine().Cover(), !c.Tokens.empty());
+    EXPECT_TRUE(ShowsSoon(0xC82800)) << std::hex << WindowMiddle();
+    EXPECT_EQ(test::ScreenPixel(fForm->Window(), 40, 360), c.Left);
+    fForm.reset();
+  }
+}
+
+// The window hands the engine its switch for the programs slides start: on
+// by default; off, the slides pass without starting any.
+TEST_F(MainFormTest, SlideProgramsRunOnlyWhileSlideActionsAreEnabled) {
+  const std::string lines = fFolder / "lines";
+  const std::string program = fFolder / "addline";
+  WriteFileBytes(program, "#!/bin/sh\necho started >> '" + lines + "'\n");
+  ::chmod(program.c_str(), 0755);
+  std::string show = test::EvenShow(2, 200, 0, Windowed());
+  for (int i = 1; i <= 2; ++i) {
+    std::string section = "[Slide" + std::to_string(i) + "]\n";
+    show.insert(show.find(section) + section.size(), "Pers_RunApp=1\nRunAppFN=" + program + "\n");
+  }
+  Open(WriteShow("actions.vxshow", show));
+  EXPECT_TRUE(Engine().SlideActionsEnabled());
+  fForm->Viewer()->SetSlideActionsEnabled(false);
+  EXPECT_FALSE(Engine().SlideActionsEnabled());
+  fForm->SetPause(false);
+  // Through both slide starts.
+  PumpFor(60, kStep);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(lines));
+
+  fForm->Viewer()->SetSlideActionsEnabled(true);
+  fForm->SetPosition(0);
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(lines); }, kStep));
+}
+
+// Exclusive full screen is allowed unless a compositing manager runs: one is
+// there while some client owns the selection "_NET_WM_CM_S0".
+TEST_F(MainFormTest, ExclusiveModeIsNotForACompositedDesktop) {
+  const std::string path = WriteShow("full.vxshow", test::EvenShow(1, 1000, 0));
+  Open(path);
+  EXPECT_TRUE(fForm->ExclusiveAllowed());
+  fForm.reset();
+
+  test::TX11Probe x11;
+  ASSERT_TRUE(x11.Connected());
+  x11.OwnCompositorSelection();
+  Open(path);
+  EXPECT_FALSE(fForm->ExclusiveAllowed());
+  fForm.reset();
+}
+
+// Sends the dialog's window a key press.
+void PushKey(SDL_Window* window, SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = SDL_GetWindowID(window);
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+// "print" opens the print dialog over a playing show, which pauses meanwhile:
+// Tab moves the focus from Print to Save, Escape cancels, and the show plays
+// on. Save, confirmed, writes the screen picture as "Slide" + number + ".bmp"
+// into the pictures folder.
+TEST_F(MainFormTest, ThePrintDialogPausesTheShowAndSavesTheScreenPicture) {
+  setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
+  Open(WriteShow("print.vxshow", test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"))),
+       {"-slide", "2"});
+  ASSERT_TRUE(Pump([&] { return Shown() && fForm->CurrentSlideNumber() == 2; }));
+  fForm->SetPause(false);
+  std::vector<std::string> shown;
+  std::vector<size_t> focus;
+  std::vector<std::vector<SDL_Keycode>> keys = {{SDLK_TAB, SDLK_ESCAPE},
+                                               {SDLK_TAB, SDLK_RETURN},
+                                               {SDLK_RETURN}};
+  size_t dialogs = 0;  // the key script of each dialog in turn
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
+    ++dialogs;
+    shown.push_back(dialog.Caption());
+    focus.push_back(dialog.Focus());
+    EXPECT_TRUE(fForm->Viewer()->Paused());
+    for (SDL_Keycode key : keys[std::min(dialogs, keys.size()) - 1]) PushKey(window, key);
+  };
+  auto print = [&] {
+    ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+    ASSERT_TRUE(Pump([&] { return !shown.empty(); }));
+  };
+  print();
+  // Cancelled: the show plays again, nothing was written.
+  EXPECT_EQ(shown, std::vector<std::string>{"Print"});
+  EXPECT_EQ(focus, std::vector<size_t>{0});
+  EXPECT_FALSE(fForm->Viewer()->Paused());
+  EXPECT_FALSE(std::filesystem::exists(fFolder / "Slide2.bmp"));
+
+  // Save, then Save in the question that follows.
+  shown.clear();
+  print();
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(fFolder / "Slide2.bmp"); }));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Print", "Save"}));
+  std::string bmp = ReadFileBytes(fFolder / "Slide2.bmp");
+  ASSERT_GT(bmp.size(), 26u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  // The captured frame: the window's client size.
+  int32_t width = 0, height = 0;
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(std::abs(height), 180);
+  EXPECT_FALSE(fForm->Viewer()->Paused());
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+// A message box waits over the show without stopping the window: closing
+// the window while the box is up ends the box and then the player.
+TEST_F(MainFormTest, TheWindowClosesWhileAMessageBoxWaits) {
+  Open(WriteShow("box.vxshow", test::EvenShow(2, 1000, 0, Windowed())));
+  ASSERT_TRUE(Pump([&] { return Shown(); }));
+  unsetenv("VIV_MESSAGE_BOX");
+  std::vector<std::string> shown;
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window*) {
+    for (const TDialogItem& item : dialog.Items()) shown.push_back(item.Text);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(fForm->Window());
+    SDL_PushEvent(&close);
+  };
+  EXPECT_TRUE(fForm->PerformAction({TActionKind::RunApp, 0, "cmd /c del x"}));
+  setenv("VIV_MESSAGE_BOX", "stderr", 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Command line contains prohibited command and will not be performed.",
+                       "OK"}));
+  ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
+}
+
+// "Only Main Image" checked, Save writes the slide's main picture ([SlideN]
+// "picture"): a JPEG as its own bytes under its own name, a QVGF picture as a
+// BMP named with ".bmp".
+TEST_F(MainFormTest, SaveWritesTheMainPictureFile) {
+  setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
+  TBitmap beach(4, 3, TPixelFormat::Rgb24);
+  beach.Fill(0xFF3070B0);
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 the photo's own bytes";
+  std::string project = test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"));
+  project.insert(project.find("[Slide1]\n") + 9, "picture=images\\Photo.jpg\n");
+  project.insert(project.find("[Slide2]\n") + 9, "picture=images\\Beach.qvgf\n");
+  std::string path = fFolder / "pictures.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"images\\Photo.jpg", "", jpeg, TPackMethod::Stored},
+                {"images\\Beach.qvgf", "", EncodeQvgf(beach, "Beach.jpg"), TPackMethod::Stored}},
+               {});
+  // To the check box and round to Save; then Save in the question.
+  const std::vector<SDL_Keycode> printKeys = {SDLK_TAB,   SDLK_TAB, SDLK_TAB,   SDLK_SPACE,
+                                              SDLK_TAB,   SDLK_TAB, SDLK_RETURN};
+  const struct {
+    int Slide;
+    std::string File;
+  } cases[] = {{1, "Photo.jpg"}, {2, "Beach.bmp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Open(path, {"-slide", std::to_string(c.Slide)});
+    ASSERT_TRUE(Pump([&] { return Shown() && fForm->CurrentSlideNumber() == c.Slide; }));
+    fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
+      if (dialog.Caption() == "Print")
+        for (SDL_Keycode key : printKeys) PushKey(window, key);
+      else
+        PushKey(window, SDLK_RETURN);
+    };
+    ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+    ASSERT_TRUE(Pump([&] { return std::filesystem::exists(fFolder / c.File); }));
+    fForm.reset();
+  }
+  EXPECT_EQ(ReadFileBytes(fFolder / "Photo.jpg"), jpeg);
+  TRef<TBitmap> saved = DecodeBmp(ReadFileBytes(fFolder / "Beach.bmp"), "Beach.bmp");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->Width(), 4);
+  ASSERT_EQ(saved->Height(), 3);
+  EXPECT_EQ(saved->Pixel(3, 2), 0xFF3070B0u);
+  unsetenv("XDG_PICTURES_DIR");
 }
 
 // A 6 x 5 picture of one colour, and a button state whose nine pieces come

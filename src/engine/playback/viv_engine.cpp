@@ -161,7 +161,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
            {fLoader->OutputWidth, fLoader->OutputHeight, fLoader->ViewerWindowMode()});
     fDrawController->Drawer();
   }
-  fLoader->SetOutputSize(width, height, false);
+  fLoader->SetOutputSize(width, height, fCover.load());
 
   TThirdSlide::TCallbacks callbacks;
   callbacks.SetVolume = [this](double volume) {
@@ -527,7 +527,8 @@ void TVivEngine::LoopBody() {
 
   if (fPlaying && fMarks.ActionIndex >= 0 && current >= fMarks.ActionTime) {
     std::string file = ReachedAction(fSource->Timeline(), current, fMarks);
-    if (!file.empty()) ExecuteAction({TActionKind::RunApp, 0, file});
+    if (!file.empty() && fSlideActionsEnabled.load())
+      ExecuteAction({TActionKind::RunApp, 0, file});
   }
 
   // Shadows made in the background reach their objects here, on the thread that draws them.

@@ -53,6 +53,13 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   void RequestCapture() { Events().Post(EngineEventCode::Capture); }
   void RequestCloseDialog() { Events().Post(EngineEventCode::CloseDialog); }
   void RequestHelp() { Events().Post(EngineEventCode::ShowHelp); }
+  // The slide area covers the window instead of fitting into it (the
+  // player's "-cover"); taken at the next open.
+  void SetCover(bool cover) { fCover.store(cover); }
+  bool Cover() const { return fCover.load(); }
+  // Whether the programs slides start when they begin are run.
+  void SetSlideActionsEnabled(bool enabled) { fSlideActionsEnabled.store(enabled); }
+  bool SlideActionsEnabled() const { return fSlideActionsEnabled.load(); }
   // The volume the loop gives the music (0 to 1).
   void SetVolume(float volume) { fMasterVolume.store(volume); }
   float Volume() const { return fMasterVolume.load(); }
@@ -152,6 +159,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   std::function<double()> fTestClock;
 
   std::atomic<float> fMasterVolume{1.0f};
+  std::atomic<bool> fCover{false};
+  std::atomic<bool> fSlideActionsEnabled{true};
   std::atomic<bool> fHeldAtBarrier{false};
   std::atomic<bool> fDialogOpen{false};
   std::atomic<bool> fHover{false};

@@ -32,8 +32,10 @@ bool Dispatch(TActionState& state, TActionHost& host, const TVivActionInfo& acti
       RunCommands(action.Text, CommandBaseFolder(state), &host, state.ProgramStarts);
       return true;
     case TActionKind::RunAppAndExit:
+      // The programs start once the show has stopped and its sound is gone
+      // (or at once, should the window stay open for another show).
       host.CloseWindow();
-      RunCommands(action.Text, CommandBaseFolder(state), &host, state.ProgramStarts);
+      QueueCommands(action.Text, CommandBaseFolder(state), RunAtExitPrograms());
       return true;
     case TActionKind::RunPresentation:
     case TActionKind::RunPresentationAndReturn: return OpenOtherShow(state, host, action);

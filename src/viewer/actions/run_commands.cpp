@@ -317,14 +317,23 @@ std::optional<pid_t> StartProcess(const TLaunch& launch, TChildReaper::TEnded* e
   return pid;
 }
 
-TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner,
-                       TStartLimiter& starts) {
-  TRunReport report;
+namespace {
+
+// A command of an action text and how it is started (none: nowhere found).
+struct TPlannedCommand {
+  std::string Command;
+  std::optional<TLaunch> Launch;
+};
+
+// The text's commands (the first kMaxCommandsPerText, empty ones left out),
+// each planned on the disk; none, and the prohibited-command message shown,
+// when any of them is prohibited as written or as found.
+std::optional<std::vector<TPlannedCommand>> PlanText(std::string_view text,
+                                                     const std::string& baseFolder) {
   std::vector<std::string> commands = SplitCommands(text);
-  auto refuse = [&report] {
+  auto refuse = [] {
     ShowMessageBox("", kProhibitedCommandMessage);
-    report.Allowed = false;
-    return report;
+    return std::nullopt;
   };
   if (!std::all_of(commands.begin(), commands.end(),
                    [](const std::string& command) { return IsCommandAllowed(command); }))
@@ -336,26 +345,57 @@ TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCo
   }
   // Every start is planned and checked before the first: what is found on the
   // disk is what runs, and a prohibited one anywhere runs none.
-  std::vector<std::optional<TLaunch>> launches;
-  for (const std::string& command : commands) {
-    if (SplitCommand(command).Program.empty())
-      launches.emplace_back();
-    else
-      launches.push_back(PlanCommand(command, baseFolder));
-    if (launches.back() && !IsLaunchAllowed(*launches.back())) return refuse();
+  std::vector<TPlannedCommand> planned;
+  for (std::string& command : commands) {
+    if (SplitCommand(command).Program.empty()) continue;
+    std::optional<TLaunch> launch = PlanCommand(command, baseFolder);
+    if (launch && !IsLaunchAllowed(*launch)) return refuse();
+    planned.push_back({std::move(command), std::move(launch)});
   }
-  for (size_t i = 0; i < commands.size(); ++i) {
-    if (SplitCommand(commands[i]).Program.empty()) continue;
-    if (!launches[i]) {
-      LogLine("Cannot find " + commands[i]);
+  return planned;
+}
+
+}  // namespace
+
+TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner,
+                       TStartLimiter& starts) {
+  TRunReport report;
+  auto planned = PlanText(text, baseFolder);
+  if (!planned) {
+    report.Allowed = false;
+    return report;
+  }
+  for (const TPlannedCommand& command : *planned) {
+    if (!command.Launch) {
+      LogLine("Cannot find " + command.Command);
       ++report.Failed;
       continue;
     }
-    switch (StartFromOwner(*launches[i], commands[i], owner, starts)) {
+    switch (StartFromOwner(*command.Launch, command.Command, owner, starts)) {
       case TStartResult::Started: ++report.Started; break;
       case TStartResult::Failed: ++report.Failed; break;
       case TStartResult::Skipped: ++report.Skipped; break;
     }
+  }
+  return report;
+}
+
+TRunReport QueueCommands(std::string_view text, const std::string& baseFolder,
+                         TRunAtExitList& list) {
+  TRunReport report;
+  auto planned = PlanText(text, baseFolder);
+  if (!planned) {
+    report.Allowed = false;
+    return report;
+  }
+  for (TPlannedCommand& command : *planned) {
+    if (!command.Launch) {
+      LogLine("Cannot find " + command.Command);
+      ++report.Failed;
+      continue;
+    }
+    list.Add(std::move(*command.Launch));
+    ++report.Started;
   }
   return report;
 }

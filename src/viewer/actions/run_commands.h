@@ -117,6 +117,13 @@ struct TRunReport {
 TRunReport RunCommands(std::string_view text, const std::string& baseFolder, TCommandOwner* owner,
                        TStartLimiter& starts);
 
+class TRunAtExitList;
+
+// As RunCommands, but what would start is queued on the list instead (counted
+// as started); the prohibited-command check and message come at once.
+TRunReport QueueCommands(std::string_view text, const std::string& baseFolder,
+                         TRunAtExitList& list);
+
 // The address a web-site action opens: "http://" is put in front unless it
 // starts with "http://" or "https://".
 std::string WebSiteAddress(std::string_view text);

@@ -1,5 +1,6 @@
 #include "viewer/shell/main_form.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "base/log.h"
@@ -9,7 +10,10 @@
 #include "viewer/actions/show_change.h"
 #include "viewer/input/key_codes.h"
 #include "viewer/show_loading.h"
+#include "viewer/dialogs/dialog_window.h"
+#include "viewer/message_box.h"
 #include "viewer/startup.h"
+#include "viewer/window/x11_desktop.h"
 
 namespace viv {
 namespace {
@@ -56,9 +60,20 @@ TMainForm::TMainForm(const TPlayerCommandLine& commandLine)
   fMonitor->OnSendMove = [this](int32_t x, int32_t y) {
     if (fViewer) fViewer->Mouse(0, x, y, 0, TMouseEventType::Move);
   };
+  // A box waits over the show while the window goes on redrawing and can be
+  // closed.
+  SetMessageBoxPresenter([this](std::string_view title, std::string_view text) {
+    if (fClosed) return false;
+    TQuestionDialog box(std::string(title), std::string(text), {"OK"}, DisplayScale());
+    ++fState.OpenDialogs;
+    RunModal(box);
+    --fState.OpenDialogs;
+    return true;
+  });
 }
 
 TMainForm::~TMainForm() {
+  SetMessageBoxPresenter(nullptr);
   // A drawing thread waiting for the window must not wait for ever.
   fJobs.Close();
   fMonitor.Reset();
@@ -97,9 +112,16 @@ void TMainForm::MakeViewer() {
       TRef<TVivEventData>::Adopt(static_cast<TVivEventData*>(event.user.data1));
   });
   fViewer->TestClock = fTestClock;
+  fViewer->Cover = fCommandLine.Has("cover");
+  fViewer->SetSlideActionsEnabled(true);
   fViewer->OnFirstFrame = [this] {
     if (SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) return;
     SDL_ShowWindow(fWindow);
+    // A window manager that did not state its frame before has drawn it now.
+    if (fPlacement.Border != TBorderStyle::None && !fFrameKnown)
+      ApplyMode(fRequest.Width, fRequest.Height, fRequest.Mode);
+    // Minimized only takes once the window is mapped.
+    if (fState.StartupMode) SDL_MinimizeWindow(fWindow);
     // That frame went into a hidden window: the engine draws it again, even
     // when nothing in it changes.
     if (fViewer->Engine()) fViewer->Engine()->DrawController().DeviceRefresh();
@@ -108,11 +130,7 @@ void TMainForm::MakeViewer() {
   fViewer->OnAction = [this](const TVivActionInfo& action) {
     viv::PerformAction(fState, *this, action, TActionSource::Engine);
   };
-  fViewer->OnPicture = [](TRef<TBitmap> picture) {
-    if (picture)
-      LogLine("Picture taken: " + std::to_string(picture->Width()) + " x " +
-              std::to_string(picture->Height()));
-  };
+  fViewer->OnPicture = [this](TRef<TBitmap> picture) { ShowPrintDialog(std::move(picture)); };
   fViewer->OnWindowMode = [this](int32_t width, int32_t height, int32_t mode) {
     if (mode < 0 || mode > static_cast<int32_t>(WindowMode::Borderless)) return;
     ApplyMode(width, height, static_cast<WindowMode>(mode));
@@ -130,7 +148,8 @@ bool TMainForm::OpenShowFile(const std::string& fileName, bool packageMode, bool
   if (activate) SDL_RaiseWindow(fWindow);
   fShow = loaded->Show;
   fSource = source;
-  fExclusiveAllowed = loaded->ExclusiveModeAllowed;
+  // A compositor draws the desktop itself: exclusive mode would only get in its way.
+  fExclusiveAllowed = loaded->ExclusiveModeAllowed && !DesktopCompositionOn(fWindow);
 
   fMapping = MakeRef<TInputMappingClass>(*fSource);
   fWheelNavigation = fMapping->WheelNavigation();
@@ -169,19 +188,28 @@ void TMainForm::ApplyMode(int32_t width, int32_t height, WindowMode mode) {
   switches.DesktopAlign = fCommandLine.Has("desktopalign");
   // The window F11 makes of a full-screen show is the user's own: it can be resized.
   switches.Resize = fCommandLine.Has("resize") || fWindowedByUser;
-  if (auto display = fCommandLine.Value("display")) {
-    try {
-      switches.Display = std::stoll(*display);
-    } catch (const std::exception&) {
-    }
-  }
+  switches.Display = fCommandLine.DisplayNumber();
   WindowMode applied = fToggledFullScreen ? WindowMode::FullScreen : mode;
-  TFrameExtra frame = applied == WindowMode::Bordered ? SdlFrameExtra(fWindow) : TFrameExtra{};
+  TFrameExtra frame;
+  if (applied == WindowMode::Bordered) frame = BorderFrame();
   fPlacement = ::viv::ApplyWindowMode(width, height, applied, SdlMonitors(), switches, frame);
   bool exclusive = fExclusiveAllowed && fPlacement.FullScreen;
   fTarget->SetExclusive(exclusive);
   ApplyPlacement(fWindow, fPlacement, exclusive);
   UpdateClientSize();
+}
+
+TFrameExtra TMainForm::BorderFrame() {
+  // The window manager sizes its frame by the window's decoration, so the
+  // border is there before the frame is asked for.
+  SDL_SetWindowBordered(fWindow, SDL_TRUE);
+  if (auto frame = WindowManagerFrame(fWindow, kFrameExtentsWaitMs)) {
+    fFrameKnown = true;
+    return *frame;
+  }
+  TFrameExtra frame = SdlFrameExtra(fWindow);
+  fFrameKnown = frame.Width() > 0 || frame.Height() > 0;
+  return frame;
 }
 
 void TMainForm::ToggleFullScreen() {
@@ -251,7 +279,8 @@ void TMainForm::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL: HandleWheelEvent(event.wheel); break;
     default: break;
   }
-  if (fCloseRequested && !fClosed) HandleCloseRequest();
+  // A close asked for while a dialog waits ends the dialog first.
+  if (fCloseRequested && !fClosed && fState.OpenDialogs == 0) HandleCloseRequest();
 }
 
 void TMainForm::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -306,13 +335,115 @@ void TMainForm::HandleWheelEvent(const SDL_MouseWheelEvent& event) {
 
 void TMainForm::HandleCloseRequest() {
   fCloseRequested = false;
-  if (!CloseQuery(fState, *this)) return;
+  if (!CloseQuery(fState, *this)) {
+    // Another show plays on: what was to start at the end starts now.
+    RunAtExitPrograms().RunAll();
+    return;
+  }
   fClosed = true;
   fJobs.Close();
   SDL_HideWindow(fWindow);
   // The engine stops here; programs registered for the end start once.
   fViewer.Reset();
   RunAtExitPrograms().RunAll();
+}
+
+// --- print dialog
+
+double TMainForm::DisplayScale() const {
+  constexpr float kBaseDpi = 96, kMaxScale = 4;
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(fWindow), nullptr, &dpi, nullptr) != 0 ||
+      !(dpi > 0))
+    return 1;
+  return std::clamp(dpi / kBaseDpi, 1.0f, kMaxScale);
+}
+
+void TMainForm::RunModal(TDialogModel& dialog) {
+  RunDialogWindow(
+      fWindow, dialog, [this](const SDL_Event& event) { HandleEvent(event); },
+      [this] { return fCloseRequested || fClosed; },
+      [this, &dialog](SDL_Window* window) {
+        if (OnDialogShown) OnDialogShown(dialog, window);
+      });
+}
+
+void TMainForm::ShowPrintDialog(TRef<TBitmap> picture) {
+  if (!picture || !fShow || !fSource || fState.OpenDialogs > 0) return;
+  bool wasPaused = Paused();
+  SetPause(true);
+  int32_t index = fSource->SlideCount() > 0 ? CurrentSlideNumber() - 1 : -1;
+  TPrintRequest request(fShow, picture, index);
+  ++fState.OpenDialogs;
+  TVivPrintDialog dialog(fSource->MainSection(), DisplayScale());
+  RunModal(dialog);
+  if (auto command = dialog.Command()) {
+    switch (*command) {
+      case TDialogCommand::Print: {
+        TPrintResult printed =
+            PrintRequestPicture(request, dialog.OnlyMainImage(), ChosenPrinter());
+        if (!printed.Printed) ShowMessageBox(kErrorTitle, "Not printed: " + printed.Error);
+        break;
+      }
+      case TDialogCommand::Save:
+        SaveRequest(request, dialog.OnlyMainImage(), dialog.Items()[1].Text);
+        break;
+      case TDialogCommand::ChangePrinter:
+        for (const TDialogItem& item : dialog.Items())
+          if (item.Command == static_cast<int32_t>(TDialogCommand::ChangePrinter))
+            ChangePrinter(item.Text);
+        break;
+    }
+  }
+  --fState.OpenDialogs;
+  SetPause(wasPaused);
+}
+
+void TMainForm::SaveRequest(const TPrintRequest& request, bool onlyMainImage,
+                            const std::string& caption) {
+  std::optional<TSaveContent> mainFile = onlyMainImage ? request.MainPictureFile() : std::nullopt;
+  std::optional<TSaveContent> content =
+      mainFile ? mainFile : SaveRequestContent(request, false, TScreenFormat::Bmp);
+  if (!content) return;
+  const std::string folder = SaveFolder();
+  std::vector<std::string> buttons = {"Save"};
+  // The screen picture may also go out as PNG, which people expect here.
+  if (!mainFile) buttons.push_back("Save as PNG");
+  buttons.push_back("Cancel");
+  TQuestionDialog where(caption, "Save " + content->FileName + " in " + folder + "?", buttons,
+                        DisplayScale());
+  RunModal(where);
+  if (!where.Result() || *where.Result() == static_cast<int32_t>(buttons.size()) - 1) return;
+  if (*where.Result() == 1 && !mainFile)
+    content = SaveRequestContent(request, false, TScreenFormat::Png);
+  if (!content) return;
+  std::string path = folder + "/" + content->FileName;
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    TQuestionDialog replace(caption, "Replace " + content->FileName + "?", {"Replace", "Cancel"},
+                            DisplayScale());
+    RunModal(replace);
+    if (replace.Result() != 0) return;
+  }
+  try {
+    WriteFileBytes(path, content->Bytes);
+  } catch (const std::exception& e) {
+    ShowMessageBox(kErrorTitle, std::string("Not saved: ") + e.what());
+  }
+}
+
+void TMainForm::ChangePrinter(const std::string& caption) {
+  std::vector<std::string> names;
+  std::string current = ChosenPrinter();
+  for (const TPrintDestination& destination : PrintDestinations()) {
+    names.push_back(destination.Name);
+    if (current.empty() && destination.IsDefault) current = destination.Name;
+  }
+  TPrinterChoiceDialog choice(caption, names, current, DisplayScale());
+  RunModal(choice);
+  if (choice.Result() && *choice.Result() >= 0 &&
+      static_cast<size_t>(*choice.Result()) < names.size())
+    ChoosePrinter(names[static_cast<size_t>(*choice.Result())]);
 }
 
 // --- pointer
@@ -353,7 +484,8 @@ bool TMainForm::Navigate(const TVivActionInfo& action) { return PerformNavigatio
 int32_t TMainForm::CurrentSlideNumber() const {
   if (!fSource || fSource->SlideCount() <= 0) return 1;
   int32_t index = fSource->Timeline().FindSlideAtTime(static_cast<double>(Position()));
-  return index % fSource->SlideCount() + 1;
+  // At the very start no slide has begun yet: the first one shows.
+  return std::max(index, 0) % fSource->SlideCount() + 1;
 }
 
 bool TMainForm::LeaveTopmost() {

@@ -13,6 +13,8 @@
 #include "show/viv_source.h"
 #include "viewer/actions/action_state.h"
 #include "viewer/command_line.h"
+#include "viewer/dialogs/print_dialog.h"
+#include "viewer/dialogs/print_request.h"
 #include "viewer/input/input_mapping.h"
 #include "viewer/input/navigation.h"
 #include "viewer/shell/owner_jobs.h"
@@ -42,6 +44,13 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool Closed() const { return fClosed; }
   int ExitCode() const { return fExitCode; }
 
+  // Told each dialog the window shows, once its window is drawn (tests drive
+  // dialogs through it).
+  std::function<void(TDialogModel&, SDL_Window*)> OnDialogShown;
+  // The print dialog for a captured frame: modal, the show paused meanwhile
+  // and its pause state restored after.
+  void ShowPrintDialog(TRef<TBitmap> picture);
+
   // Before the first show opens: the engine's clock comes from here (tests).
   void SetTestClock(std::function<double()> clock) { fTestClock = std::move(clock); }
 
@@ -51,6 +60,8 @@ class TMainForm : public TNavigationHost, public TActionHost {
   const TActionState& State() const { return fState; }
   const TWindowPlacement& Placement() const { return fPlacement; }
   bool FullScreen() const { return fPlacement.FullScreen; }
+  // Whether the device may take the screen exclusively (set when a show opens).
+  bool ExclusiveAllowed() const { return fExclusiveAllowed; }
 
   // --- TActionHost
   bool HasViewer() const override { return bool(fViewer); }
@@ -92,6 +103,12 @@ class TMainForm : public TNavigationHost, public TActionHost {
  private:
   void MakeViewer();
   void ApplyMode(int32_t width, int32_t height, WindowMode mode);
+  void RunModal(TDialogModel& dialog);
+  double DisplayScale() const;
+  void SaveRequest(const TPrintRequest& request, bool onlyMainImage, const std::string& caption);
+  void ChangePrinter(const std::string& caption);
+  // What the window manager's frame adds around the client area.
+  TFrameExtra BorderFrame();
   void ToggleFullScreen();
   void UpdateClientSize();
   void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -119,6 +136,7 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool fExclusiveAllowed = false;
   TWindowRequest fRequest;  // the mode the show asked for
   TWindowPlacement fPlacement;
+  bool fFrameKnown = false;          // the window manager has stated its frame
   bool fToggledFullScreen = false;  // a window show made full screen by F11
   bool fWindowedByUser = false;     // a full-screen show made a window by F11
   std::chrono::steady_clock::time_point fCreated;

@@ -27,6 +27,8 @@ void TVivShowViewer::Open(const TFileAccessor& accessor, const TIniFile& project
     fEngine = MakeRef<TVivEngine>(fTarget);
     fEngine->PostToViewer = fPost;
     if (TestClock) fEngine->SetTestClock(TestClock);
+    fEngine->SetCover(Cover);
+    fEngine->SetSlideActionsEnabled(fSlideActionsEnabled);
     fEngine->OnFirstFrame = [this] {
       if (OnFirstFrame) OnFirstFrame();
     };
@@ -49,6 +51,11 @@ void TVivShowViewer::Open(const TFileAccessor& accessor, const TIniFile& project
     fEngine->Start();
   }
   fPosition = position;
+}
+
+void TVivShowViewer::SetSlideActionsEnabled(bool enabled) {
+  fSlideActionsEnabled = enabled;
+  if (fEngine) fEngine->SetSlideActionsEnabled(enabled);
 }
 
 void TVivShowViewer::SetPause(bool paused) {

@@ -42,7 +42,11 @@ class TVivShowViewer : public TRefObject {
   int32_t Total() const { return fTotal; }
   TVivEngine* Engine() const { return fEngine.Get(); }
   bool Running() const { return fEngine && fEngine->Started(); }
-  bool SlideActionsEnabled = true;
+  // Given to the engine when it is made, and to a made engine at once.
+  bool SlideActionsEnabled() const { return fSlideActionsEnabled; }
+  void SetSlideActionsEnabled(bool enabled);
+  // "-cover": the slide area covers the window; given to the engine when it is made.
+  bool Cover = false;
   // Given to the engine when it is made: the show clock of tests (ms).
   std::function<double()> TestClock;
 
@@ -62,6 +66,7 @@ class TVivShowViewer : public TRefObject {
   std::function<void(TRef<TVivEventData>)> fPost;
   TRef<TVivEngine> fEngine;
   bool fPaused = true;
+  bool fSlideActionsEnabled = true;
   int32_t fPosition = 0, fTotal = 0;
 };
 

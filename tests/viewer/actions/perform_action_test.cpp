@@ -143,12 +143,23 @@ TEST_F(PerformActionTest, ProgramsStartFromTheShowFolder) {
   EXPECT_TRUE(test::WaitForFile(marker));
   EXPECT_EQ(fHost.Closes, 0);
 
-  // Run and exit closes the window first.
+  // Run and exit closes the window and queues the program for the end of
+  // the player, where it starts from the show folder too.
   std::string second = Path("second");
   EXPECT_TRUE(PerformAction(fState, fHost, {TActionKind::RunAppAndExit, 0, "mark.sh " + second}));
-  EXPECT_EQ(fHost.Events, (std::vector<std::string>{"start", "close", "start"}));
+  EXPECT_EQ(fHost.Events, (std::vector<std::string>{"start", "close"}));
   EXPECT_FALSE(fState.ClosingByRequest);
+  EXPECT_EQ(RunAtExitPrograms().RunAll(), 1);
   EXPECT_TRUE(test::WaitForFile(second));
+}
+
+TEST_F(PerformActionTest, RunAndExitQueuesNothingProhibited) {
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(PerformAction(fState, fHost, {TActionKind::RunAppAndExit, 0, "ls, /bin/sh -c x"}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            ": Command line contains prohibited command and will not be performed.\n");
+  EXPECT_EQ(fHost.Closes, 1);
+  EXPECT_EQ(RunAtExitPrograms().RunAll(), 0);
 }
 
 TEST_F(PerformActionTest, ProhibitedProgramsAreRefused) {
