@@ -257,6 +257,81 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+namespace {
+
+constexpr int kPeerFrames = 100;
+
+// Wall and CPU seconds ffmpeg reports for a filter graph over two pictures.
+TPeerFrameTime FfmpegSeconds(const std::string& a, const std::string& b, const std::string& graph) {
+  std::string command = "ffmpeg -hide_banner -nostdin -benchmark -i '" + a + "' -i '" + b +
+                        "' -filter_complex '" + graph + "' -f null - 2>&1";
+  TPeerFrameTime seconds;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return seconds;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    auto user = text.find("utime="), system = text.find("stime="), real = text.find("rtime=");
+    if (user == std::string::npos || system == std::string::npos || real == std::string::npos)
+      continue;
+    seconds.CpuMs = std::stod(text.substr(user + 6)) + std::stod(text.substr(system + 6));
+    seconds.WallMs = std::stod(text.substr(real + 6));
+  }
+  pclose(pipe);
+  return seconds;
+}
+
+}  // namespace
+
+TPeerFrameTime XfadeFrameTime(const std::string& pictureA, const std::string& pictureB,
+                              const std::string& transition) {
+  // Scaled once, then the scaled frame repeated: the pictures are decoded
+  // and scaled a single time, as the player does.
+  std::string frames = std::to_string(kPeerFrames - 1);
+  std::string sources = "[0]scale=1920:1080,loop=loop=" + frames +
+                        ":size=1:start=0,setpts=N/25/TB[a];[1]scale=1920:1080,loop=loop=" + frames +
+                        ":size=1:start=0,setpts=N/25/TB[b]";
+  TPeerFrameTime alone = FfmpegSeconds(pictureA, pictureB, sources + ";[b]nullsink;[a]null");
+  TPeerFrameTime mixed =
+      FfmpegSeconds(pictureA, pictureB,
+                    sources + ";[a][b]xfade=transition=" + transition + ":duration=4:offset=0");
+  TPeerFrameTime perFrame;
+  if (alone.WallMs < 0 || mixed.WallMs < 0) return perFrame;
+  perFrame.WallMs = (mixed.WallMs - alone.WallMs) * 1000 / kPeerFrames;
+  perFrame.CpuMs = (mixed.CpuMs - alone.CpuMs) * 1000 / kPeerFrames;
+  return perFrame;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+double WakeUps() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_nvcsw);
+}
+
+std::vector<TThreadWakeUps> ThreadWakeUps() {
+  std::vector<TThreadWakeUps> threads;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    TThreadWakeUps thread;
+    thread.Id = std::atoi(entry.path().filename().c_str());
+    std::ifstream(entry.path() / "comm") >> thread.Name;
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        thread.Count = std::stod(line.substr(line.find(':') + 1));
+    }
+    threads.push_back(thread);
+  }
+  return threads;
+}
+
 double ResidentMegabytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -296,6 +371,8 @@ TSummary Summarise(std::vector<double> values) {
   size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
   summary.P95 = values[std::clamp<size_t>(rank, 1, values.size()) - 1];
   summary.Max = values.back();
+  size_t middle = values.size() / 2;
+  summary.Median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
   return summary;
 }
 

@@ -116,8 +116,30 @@ class TPlayerWindow {
   std::string fRenderer;
 };
 
+// FFmpeg's xfade between two pictures, each scaled once to 1920 x 1080 and
+// repeated for 100 frames (4 s at 25 frames a second): the milliseconds a
+// frame of the transition took, wall and CPU, with the cost of the same
+// graph without xfade taken off. Negative when ffmpeg did not run.
+struct TPeerFrameTime {
+  double WallMs = -1, CpuMs = -1;
+};
+TPeerFrameTime XfadeFrameTime(const std::string& pictureA, const std::string& pictureB,
+                              const std::string& transition);
+// Writes bytes to a file; raises std::runtime_error when it cannot.
+void WriteFile(const std::string& path, const std::string& bytes);
+
 // CPU seconds (user and system) the process has used.
 double CpuSeconds();
+// Times the process's threads went to sleep (voluntary context switches) so
+// far, each followed by a wake-up; threads that ended count too.
+double WakeUps();
+// The same for each running thread: its id, name and count.
+struct TThreadWakeUps {
+  int Id = 0;
+  std::string Name;
+  double Count = 0;
+};
+std::vector<TThreadWakeUps> ThreadWakeUps();
 // The resident set of the process (VmRSS), MB.
 double ResidentMegabytes();
 // Processors and load average, for the header of a run.
@@ -131,7 +153,7 @@ void PrintNote(const std::string& text);
 // Order statistics of a list of values (which it sorts).
 struct TSummary {
   size_t Count = 0;
-  double Mean = 0, P95 = 0, Max = 0;
+  double Mean = 0, Median = 0, P95 = 0, Max = 0;
 };
 TSummary Summarise(std::vector<double> values);
 

@@ -3,9 +3,17 @@
 // frame shown noted by the engine's frame observer. Every frame of this show
 // changes (the pictures zoom slowly), so each interval between two frames is
 // one the display waited for; an interval longer than 1.5 refreshes of a
-// 60 Hz display is a dropped frame.
+// 60 Hz display is a dropped frame. The pictures are 1920 x 1080 unless
+// --picture-width W --picture-height H say otherwise (4000 x 3000 for
+// 12-megapixel photographs). Within the transitions the intervals are given
+// by family too, and beside the dissolve and circle ones FFmpeg's xfade makes
+// the same transitions between two of the same pictures scaled to 1080p, in
+// the same run.
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "player_bench.h"
 
@@ -20,24 +28,32 @@ constexpr int kTransitionMs = 1000;
 constexpr double kRefreshMs = 1000.0 / 60;
 constexpr double kDroppedAbove = 1.5 * kRefreshMs;
 
-// Whether the show time lies in a slide's incoming transition.
-bool InTransition(const TSlideTimeline& timeline, double time) {
+// The slide whose incoming transition the show time lies in, or -1.
+int64_t TransitionAt(const TSlideTimeline& timeline, double time) {
   int32_t at = timeline.FindSlideAtTime(time);
   for (int64_t index : {int64_t{at}, int64_t{at} + 1}) {
     if (index < 0) continue;
     TSlideInfo info = timeline.SlideInfo(index);
     if (info.InEffectTime > 0 && info.StartTime <= time &&
         time < info.StartTime + info.InEffectTime)
-      return true;
+      return index;
   }
-  return false;
+  return -1;
 }
+
+// The families measured beside xfade, with xfade's nearest transition.
+struct TPeerTransition {
+  const char* Family;
+  const char* Xfade;
+};
+constexpr TPeerTransition kPeers[] = {{"dissolve", "fade"}, {"circle", "circleopen"}};
 
 void PrintIntervals(const std::string& name, const std::vector<double>& intervals) {
   TSummary s = Summarise(intervals);
   size_t dropped = 0;
   for (double interval : intervals) dropped += interval > kDroppedAbove ? 1 : 0;
   PrintResult(name + ".intervals", static_cast<double>(s.Count), "count");
+  PrintResult(name + ".interval_median", s.Median, "ms");
   char aim[32];
   std::snprintf(aim, sizeof aim, "<= %.1f", kRefreshMs);
   PrintResult(name + ".interval_mean", s.Mean, "ms", aim, s.Count > 0 && s.Mean <= kRefreshMs);
@@ -59,8 +75,18 @@ int Run(int argc, char** argv) {
             " s on the real clock (--seconds N)");
   PrintNote("machine at start: " + MachineLine());
   TTempFolder folder;
-  TGeneratedShow show = GenerateShow(kSlides, kSlideMs, kTransitionMs, 4, 1920, 1080);
+  auto pictureWidth =
+      static_cast<int32_t>(NumberArgument(argc, argv, "picture-width", nullptr, 1920));
+  auto pictureHeight =
+      static_cast<int32_t>(NumberArgument(argc, argv, "picture-height", nullptr, 1080));
+  PrintNote("pictures " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight));
+  TGeneratedShow show =
+      GenerateShow(kSlides, kSlideMs, kTransitionMs, 4, pictureWidth, pictureHeight);
   std::string path = WriteShowPackage(folder.Path(), show.Project, show.Files);
+  // The peer's two pictures: those the first two slides show.
+  const std::string peerA = folder.Path() + "/peer-a.jpg", peerB = folder.Path() + "/peer-b.jpg";
+  WriteFile(peerA, show.Files[0].Bytes);
+  WriteFile(peerB, show.Files[1].Bytes);
   show = {};
 
   TPlayerWindow window(path);
@@ -79,13 +105,17 @@ int Run(int argc, char** argv) {
 
   const TSlideTimeline& timeline = window.Form().Source()->Timeline();
   std::vector<double> all, transitions, between;
+  std::map<std::string, std::vector<double>> families;
+  const std::vector<std::string>& names = TransitionNames();
   for (size_t i = 1; i < frames.size(); ++i) {
     double interval =
         std::chrono::duration<double, std::milli>(frames[i].At - frames[i - 1].At).count();
     all.push_back(interval);
-    bool inTransition = InTransition(timeline, frames[i - 1].ShowTime) &&
-                        InTransition(timeline, frames[i].ShowTime);
+    int64_t slide = TransitionAt(timeline, frames[i].ShowTime);
+    bool inTransition = slide >= 0 && TransitionAt(timeline, frames[i - 1].ShowTime) == slide;
     (inTransition ? transitions : between).push_back(interval);
+    if (inTransition)
+      families[names[static_cast<size_t>(slide) % names.size()]].push_back(interval);
   }
   double shown = frames.empty() ? 0 : frames.back().ShowTime - frames.front().ShowTime;
 
@@ -98,6 +128,18 @@ int Run(int argc, char** argv) {
   PrintIntervals("player_frames.all", all);
   PrintIntervals("player_frames.in_transitions", transitions);
   PrintIntervals("player_frames.between_transitions", between);
+  for (const auto& [family, intervals] : families)
+    PrintIntervals("player_frames.family." + family, intervals);
+  for (const TPeerTransition& peer : kPeers) {
+    TPeerFrameTime xfade = XfadeFrameTime(peerA, peerB, peer.Xfade);
+    std::string name = std::string("player_frames.peer.xfade_") + peer.Xfade;
+    PrintResult(name + ".frame_wall", xfade.WallMs, "ms");
+    PrintResult(name + ".frame_cpu", xfade.CpuMs, "ms");
+    TSummary ours = Summarise(families[peer.Family]);
+    if (ours.Count > 0 && xfade.WallMs > 0)
+      PrintResult(std::string("player_frames.family.") + peer.Family + ".median_vs_xfade",
+                  ours.Median / xfade.WallMs, "ratio", "<= 1", ours.Median <= xfade.WallMs);
+  }
   PrintNote("machine at end: " + MachineLine());
   return 0;
 }

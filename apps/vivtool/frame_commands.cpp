@@ -102,7 +102,7 @@ int RunFrames(const std::string& show, double from, double to, double step,
     std::string path = (std::filesystem::path(folder) / name).string();
     TRef<TBitmap> frame = renderer.Render(from + static_cast<double>(i) * step);
     if (!frame) return Fail("the frame could not be drawn (no off-screen device)");
-    WriteFileBytes(path, EncodePng(*frame));
+    WriteFileBytes(path, EncodePng(*frame, TPngCompression::Fast));
     if (i == 0) first = path;
     last = path;
   }

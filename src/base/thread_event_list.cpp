@@ -12,6 +12,7 @@ bool TThreadEventList::Post(int32_t code, TRef<TRefObject> data) {
   std::lock_guard guard(fLock);
   if (fClosed) return false;
   fQueue.push_back({code, std::move(data), nullptr});
+  fWorkSignal.notify_all();
   return true;
 }
 
@@ -20,6 +21,7 @@ bool TThreadEventList::Send(int32_t code, TRef<TRefObject> data) {
   std::unique_lock guard(fLock);
   if (fClosed) return false;
   fQueue.push_back({code, std::move(data), done});
+  fWorkSignal.notify_all();
   fDoneSignal.wait(guard, [&] { return *done || fClosed; });
   return *done;
 }
@@ -58,7 +60,22 @@ void TThreadEventList::Close() {
     fClosed = true;
     dropped.swap(fQueue);
     fDoneSignal.notify_all();
+    fWorkSignal.notify_all();
   }
+}
+
+bool TThreadEventList::WaitForWork(std::chrono::microseconds limit) {
+  std::unique_lock guard(fLock);
+  bool woken =
+      fWorkSignal.wait_for(guard, limit, [this] { return fClosed || fWakeUp || !fQueue.empty(); });
+  fWakeUp = false;
+  return woken;
+}
+
+void TThreadEventList::WakeUp() {
+  std::lock_guard guard(fLock);
+  fWakeUp = true;
+  fWorkSignal.notify_all();
 }
 
 bool TThreadEventList::Closed() const {

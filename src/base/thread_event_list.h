@@ -2,6 +2,7 @@
 // (fire and forget) or sent (the sender waits until the owner has handled it).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,14 @@ class TThreadEventList {
   // Owner only: hands every queued message to the handler; an exception the
   // handler raises is dropped. Returns how many were handled.
   size_t Process();
+  // Owner only: sleeps until a message is queued, the queue is closed, WakeUp
+  // is called or the time has passed, whichever comes first. A thread that
+  // has nothing to do waits here instead of polling. False when the time
+  // passed with nothing to wake for.
+  bool WaitForWork(std::chrono::microseconds limit);
+  // From any thread: something the owner watches besides its messages changed
+  // (a flag, the window); ends the owner's wait now or its next one at once.
+  void WakeUp();
   // Releases every waiting sender, drops what is queued and refuses more.
   void Close();
   bool Closed() const;
@@ -47,8 +56,10 @@ class TThreadEventList {
   THandler fHandler;
   mutable std::mutex fLock;
   std::condition_variable fDoneSignal;
+  std::condition_variable fWorkSignal;
   std::deque<TMessage> fQueue;
   bool fClosed = false;
+  bool fWakeUp = false;
 };
 
 }  // namespace viv

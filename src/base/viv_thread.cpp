@@ -26,12 +26,9 @@ void TVivThread::Start() {
 }
 
 void TVivThread::Terminate() {
+  // Closing the queue ends a pause at once.
   fEvents.Close();
-  {
-    std::lock_guard guard(fWakeLock);
-    fTerminated = true;
-  }
-  fWake.notify_all();
+  fTerminated = true;
 }
 
 void TVivThread::StopAndWait(const std::function<void()>& whileWaiting) {
@@ -52,8 +49,9 @@ void TVivThread::Cleanup() {
 }
 
 bool TVivThread::Pause(std::chrono::milliseconds duration) {
-  std::unique_lock guard(fWakeLock);
-  return !fWake.wait_for(guard, duration, [this] { return fTerminated.load(); });
+  fEvents.WaitForWork(duration);
+  // The queue is closed first when the thread is asked to end.
+  return !(fTerminated.load() || fEvents.Closed());
 }
 
 void TVivThread::Body() {

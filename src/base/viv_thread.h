@@ -49,7 +49,8 @@ class TVivThread : public TRefObject {
   virtual void OnStop() {}
   // One pass of the thread's work; repeats until terminated.
   virtual void LoopBody() = 0;
-  // Sleeps, waking early when the thread is terminated; false then.
+  // Sleeps, waking early when a message comes, the queue is woken up or the
+  // thread is terminated; false in the last case.
   bool Pause(std::chrono::milliseconds duration);
 
  private:
@@ -60,8 +61,6 @@ class TVivThread : public TRefObject {
   bool fStarted = false;
   std::atomic<bool> fTerminated{false};
   std::atomic<bool> fRunning{false};
-  std::mutex fWakeLock;
-  std::condition_variable fWake;
 };
 
 }  // namespace viv

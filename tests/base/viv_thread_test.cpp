@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,6 +69,51 @@ TEST(ThreadEventList, ClosingReleasesABlockedSenderWithoutRunningItsMessage) {
   EXPECT_FALSE(result);
   EXPECT_EQ(events.Process(), 0u);
   EXPECT_EQ(handled, 0);
+}
+
+// What ends an owner's wait for work, from another thread; none of them may be
+// missed when it comes before the owner starts waiting.
+TEST(ThreadEventList, AnOwnerWaitingForWorkWakesForMessagesWakeUpsAndClosing) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TThreadEventList&)> Wake;
+  };
+  const TCase cases[] = {
+      {"post", [](TThreadEventList& events) { events.Post(1); }},
+      {"send", [](TThreadEventList& events) { events.Send(1); }},
+      {"wake up", [](TThreadEventList& events) { events.WakeUp(); }},
+      {"close", [](TThreadEventList& events) { events.Close(); }},
+  };
+  // Far beyond any test's run: a wait that times out fails the case.
+  constexpr auto kForever = std::chrono::hours(1);
+  for (const TCase& c : cases) {
+    for (bool before : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (before ? ", before the wait" : ", during the wait"));
+      TThreadEventList events([](int32_t, TRefObject*) {});
+      std::atomic<bool> woken{false};
+      std::thread waker;
+      if (before) {
+        // A send blocks until handled: only a post, a wake-up or a close can come first.
+        if (std::string(c.Name) == "send") continue;
+        c.Wake(events);
+        woken = events.WaitForWork(kForever);
+      } else {
+        waker = std::thread([&] { c.Wake(events); });
+        woken = events.WaitForWork(kForever);
+        events.Process();
+        waker.join();
+      }
+      EXPECT_TRUE(woken.load());
+    }
+  }
+}
+
+TEST(ThreadEventList, AWaitWithNothingToDoEndsAtItsLimitAndAWakeUpCountsOnce) {
+  TThreadEventList events([](int32_t, TRefObject*) {});
+  EXPECT_FALSE(events.WaitForWork(std::chrono::milliseconds(1)));
+  events.WakeUp();
+  EXPECT_TRUE(events.WaitForWork(std::chrono::hours(1)));
+  EXPECT_FALSE(events.WaitForWork(std::chrono::milliseconds(1)));
 }
 
 // Counts passes; records the order of its handlers; fails on request.

@@ -18,6 +18,7 @@
 #include "image/colour/colour_management.h"
 #include "image/image_library.h"
 #include "image/image_test_support.h"
+#include "image/loaders/png_loader.h"
 #include "model/object_model_init.h"
 #include "model/objects/viv_slide.h"
 #include "show/viv_source.h"
@@ -163,6 +164,61 @@ TEST_F(SlidePixelsTest, ColourFiltersGradeThePicture) {
     ASSERT_TRUE(frame);
     EXPECT_TRUE(Near(frame->Pixel(160, 90), c.Shown, 3));
     EXPECT_TRUE(Near(frame->Pixel(20, 20), c.Shown, 3));
+  }
+}
+
+// --- passes
+
+// An opaque picture reaching past every edge of the window hides the slide's
+// background, which is then not drawn at all: its frame takes one batch less
+// than the same slide with the picture at 99 % (the same quads and textures),
+// and shows the picture alone. A picture that fits exactly (its antialiased
+// edges let the background through), one smaller than the window, or one with
+// alpha leaves the background drawn.
+TEST_F(SlidePixelsTest, AnOpaquePictureOverTheWholeFrameHidesTheBackgroundUndrawn) {
+  const TRgbColour kGreen{0, 200, 0};
+  const uint32_t kRedBackground = 0x0000FF;  // 0x00BBGGRR
+  auto withAlpha = MakeRef<TBitmap>(32, 18, TPixelFormat::Argb32);
+  for (int32_t y = 0; y < 18; ++y)
+    for (int32_t x = 0; x < 32; ++x) withAlpha->SetPixel(x, y, 0xFF00C800);
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::string Bytes;
+    int Scale;  // percent
+    bool Hidden;
+  };
+  const TCase kCases[] = {
+      {"zoomed past the edges", "pic.bmp", SolidBmp(32, 18, kGreen), 110, true},
+      {"exactly the window", "pic.bmp", SolidBmp(32, 18, kGreen), 100, false},
+      {"smaller than the window", "pic.bmp", SolidBmp(32, 18, kGreen), 90, false},
+      {"with alpha", "pic.png", EncodePng(*withAlpha), 110, false},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    int64_t batches[2] = {};
+    for (int opacity : {100, 99}) {
+      std::string scale = "ScaleX=" + std::to_string(c.Scale) +
+                          "\nScaleY=" + std::to_string(c.Scale) +
+                          "\nOpacity=" + std::to_string(opacity) + "\n";
+      TRef<TBitmap> frame = Frame(OneSlideShow(Picture(c.File, Key(0, scale)), kRedBackground), 500,
+                                  {{c.File, "", c.Bytes, TPackMethod::Stored}});
+      ASSERT_TRUE(frame);
+      // The frame drawn again: the textures exist, only drawing is counted.
+      int64_t before = fRenderer->Drawer().Screen().Batcher().DrawnBatches();
+      frame = fRenderer->Render(500);
+      ASSERT_TRUE(frame);
+      batches[opacity == 100 ? 0 : 1] =
+          fRenderer->Drawer().Screen().Batcher().DrawnBatches() - before;
+      if (opacity == 100) {
+        EXPECT_TRUE(Near(frame->Pixel(160, 90), kGreen, 0));
+        TRgbColour corner = c.Scale > 100 ? kGreen : TRgbColour{255, 0, 0};
+        if (c.Scale != 100) {
+          EXPECT_TRUE(Near(frame->Pixel(0, 0), corner, 0));
+        }
+      }
+    }
+    EXPECT_EQ(batches[1] - batches[0], c.Hidden ? 1 : 0);
   }
 }
 

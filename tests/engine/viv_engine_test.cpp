@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "container/package_writer.h"
@@ -339,6 +341,43 @@ TEST_F(EngineTest, UnchangedFramesAreNotDrawnAgain) {
   RunPasses(1, 0);
   EXPECT_EQ(fEngine->FramesDrawn(), frames + 1);
   EXPECT_EQ(fEngine->DrawController().Drawer().Screen().RendererGeneration(), generation);
+}
+
+// The engine on its own thread with a paused show sleeps while nothing
+// changes, and whatever changes wakes it: a message, the window, the viewer.
+TEST_F(EngineTest, APausedEngineSleepsUntilSomethingChanges) {
+  Open(test::EvenShow(3), 300);
+  // Longer than the test: only a wake-up ends a wait.
+  fEngine->SetIdleWait(std::chrono::hours(1));
+  fEngine->Start();
+  using std::chrono::milliseconds;
+  auto waitFor = [](const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+  };
+  ASSERT_TRUE(waitFor([&] { return fEngine->FramesDrawn() > 0; }));
+  // The slides after the first are still being made: once they are, a
+  // quarter second passes without a single pass (a 3 ms loop makes 80).
+  ASSERT_TRUE(waitFor([&] {
+    size_t passes = fEngine->Passes();
+    std::this_thread::sleep_for(milliseconds(250));
+    return fEngine->Passes() == passes;
+  }));
+
+  size_t frames = fEngine->FramesDrawn();
+  fEngine->DrawController().DeviceRefresh();
+  EXPECT_TRUE(waitFor([&] { return fEngine->FramesDrawn() > frames; }));
+
+  size_t passes = fEngine->Passes();
+  fEngine->SetVolume(0.5f);
+  EXPECT_TRUE(waitFor([&] { return fEngine->Passes() > passes; }));
+
+  fEngine->RequestPause(false);
+  EXPECT_TRUE(waitFor([&] { return fEngine->Playing(); }));
 }
 
 TEST_F(EngineTest, TheFrameObserverHearsOfEachFrameShownWithItsTime) {

@@ -320,18 +320,20 @@ TEST_F(Loaders, BadJpegsAreDeclinedOrDecodeWhatTheyHold) {
 
 // --- PNG
 
-TEST_F(Loaders, PngRoundTripsWithAndWithoutAlpha) {
-  for (TPixelFormat format : {TPixelFormat::Rgb24, TPixelFormat::Argb32}) {
-    TRef<TBitmap> picture = PatternBitmap(9, 7, format);
-    if (format == TPixelFormat::Argb32) picture->SetPixel(3, 3, 0x40112233);
-    TImage image = Open(EncodePng(*picture), "a.png");
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image.Source()->LoaderName(), "png");
-    EXPECT_EQ(image.Source()->PixelFormat(), format);
-    TRef<TBitmap> level = image.Source()->GetMipLevel(0);
-    for (int32_t y = 0; y < 7; ++y)
-      for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(level->Pixel(x, y), picture->Pixel(x, y));
-  }
+TEST_F(Loaders, PngRoundTripsWithAndWithoutAlphaAtEitherCompression) {
+  for (TPngCompression compression : {TPngCompression::Small, TPngCompression::Fast})
+    for (TPixelFormat format : {TPixelFormat::Rgb24, TPixelFormat::Argb32}) {
+      SCOPED_TRACE(compression == TPngCompression::Fast ? "fast" : "small");
+      TRef<TBitmap> picture = PatternBitmap(9, 7, format);
+      if (format == TPixelFormat::Argb32) picture->SetPixel(3, 3, 0x40112233);
+      TImage image = Open(EncodePng(*picture, compression), "a.png");
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image.Source()->LoaderName(), "png");
+      EXPECT_EQ(image.Source()->PixelFormat(), format);
+      TRef<TBitmap> level = image.Source()->GetMipLevel(0);
+      for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 9; ++x) ASSERT_EQ(level->Pixel(x, y), picture->Pixel(x, y));
+    }
 }
 
 TEST_F(Loaders, RegistryPicksLoadersByExtensionAndContent) {

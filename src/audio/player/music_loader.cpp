@@ -7,7 +7,8 @@
 namespace viv {
 
 namespace {
-constexpr auto IdlePass = std::chrono::milliseconds(10);
+// Its work comes as messages, which end the wait at once.
+constexpr auto IdlePass = std::chrono::milliseconds(500);
 }
 
 TMusicLoader::TMusicLoader(TRef<TFileAccessor> accessor, TThreadEventList& playerEvents,

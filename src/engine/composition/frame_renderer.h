@@ -40,6 +40,7 @@ class TFrameRenderer {
   TVivSlideLoader& Loader() const { return *fLoader; }
   TThirdSlide& Overlay() const { return *fOverlay; }
   const std::vector<TRef<TDrawContainer>>& SlideList() const { return fSlideList; }
+  T3DDrawer& Drawer() const { return *fDrawer; }
 
  private:
   TRef<TVivSlideLoader> fLoader;

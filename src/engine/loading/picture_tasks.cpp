@@ -7,7 +7,8 @@
 namespace viv {
 namespace {
 
-constexpr auto kIdleWait = std::chrono::milliseconds(5);
+// A new task wakes the worker; the wait only bounds how long it sleeps.
+constexpr auto kIdleWait = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -32,6 +33,7 @@ void TBackgroundPictureQueue::Add(std::string ownerGuid, TMake make, TDone done)
   std::lock_guard guard(fLock);
   if (fWaiting.size() >= kMaxPending || !fWorker || fWorker->Terminated()) return;
   fWaiting.push_back({std::move(ownerGuid), std::move(make), std::move(done), nullptr});
+  fWorker->Events().WakeUp();
 }
 
 void TBackgroundPictureQueue::Cancel(std::string_view ownerGuid) {

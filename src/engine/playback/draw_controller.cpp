@@ -29,6 +29,12 @@ void TVivDrawController::Close() {
 void TVivDrawController::DeviceRefresh() {
   LogLine("TVivDrawController.DeviceRefresh: DrawDevice Refresh!");
   fRefreshRequests.fetch_add(1);
+  if (fWakeUp) fWakeUp();
+}
+
+void TVivDrawController::SetActive(bool active) {
+  fActive.store(active);
+  if (fWakeUp) fWakeUp();
 }
 
 void TVivDrawController::FrameDrawn() { fRefreshDrawn = fRefreshSeen; }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "render/device/draw_target.h"
 #include "render/drawer/t3d_drawer.h"
@@ -25,10 +26,14 @@ class TVivDrawController : public TRefObject {
   T3DDrawer& Drawer();
   bool HasDrawer() const { return bool(fDrawer); }
 
+  // Told of every change below, on the thread that makes it: the drawing
+  // thread sleeps while nothing changes. Set before other threads use this.
+  void SetWakeUp(std::function<void()> wakeUp) { fWakeUp = std::move(wakeUp); }
+
   // From any thread: the window needs drawing again (exposed, resized).
   void DeviceRefresh();
   // From the window's thread: whether the window has the focus.
-  void SetActive(bool active) { fActive.store(active); }
+  void SetActive(bool active);
 
   // Drawing thread. A refresh request stays reported until FrameDrawn() says a
   // frame was drawn after it was seen: a pass that draws nothing (slides not
@@ -47,6 +52,7 @@ class TVivDrawController : public TRefObject {
   TRef<T3DEngine> fEngine;
   TRef<TDrawTarget> fTarget;
   TRef<T3DDrawer> fDrawer;
+  std::function<void()> fWakeUp;
   std::atomic<uint64_t> fRefreshRequests{0};
   uint64_t fRefreshSeen = 0;   // requests counted at the last GetState()
   uint64_t fRefreshDrawn = 0;  // requests a drawn frame has answered

@@ -71,12 +71,14 @@ TVivEngine::TVivEngine(TRef<TDrawTarget> target, TRef<T3DEngine> device) {
   fDrawController =
       MakeRef<TVivDrawController>(device ? std::move(device) : CreateGLEngine(), std::move(target));
   fRootItem = MakeRef<TRootItem>();
+  fDrawController->SetWakeUp([this] { Events().WakeUp(); });
 }
 
 void TVivEngine::Cleanup() {
   // The loader may be blocked sending its list to this queue: keep taking it.
   // Closing the queue releases a loader blocked in sending to it.
   StopAndWait();
+  fDrawController->SetWakeUp(nullptr);
   StopLoader();
   FreeMusicPlayer();
   fLoader.Reset();
@@ -444,6 +446,7 @@ bool TVivEngine::CheckEnd() {
 }
 
 void TVivEngine::LoopBody() {
+  fPasses.fetch_add(1);
   if (fMusicPlayer && fMusicPlayer->HasAudio() && fMusicPlayer->GetVolume() != fMasterVolume.load())
     fMusicPlayer->SetVolume(fMasterVolume.load());
   if (Events().Closed()) return;
@@ -493,7 +496,8 @@ void TVivEngine::LoopBody() {
     SetActive(true);
   }
   if (Terminated() || !fLoader) {
-    if (!fLoader) Pause(kShortSleep);
+    // Without a show only a message (an open) can change anything.
+    if (!fLoader) Events().WaitForWork(fDriven ? kShortSleep : fIdleWait);
     return;
   }
 
@@ -533,12 +537,14 @@ void TVivEngine::LoopBody() {
 
   // Shadows made in the background reach their objects here, on the thread that draws them.
   fLoader->Producer().PictureQueue().Deliver();
+  bool drawn = false;
   if (!fSlideList.empty() && SlidesReady(false))
-    DrawFrame((flags & (TVivDrawController::kStateRefresh | TVivDrawController::kStateLost)) != 0);
+    drawn = DrawFrame(
+        (flags & (TVivDrawController::kStateRefresh | TVivDrawController::kStateLost)) != 0);
 
   auto now = std::chrono::steady_clock::now();
   double passed = std::chrono::duration<double, std::milli>(now - fLastLoop).count();
-  Pause(passed <= kLongPass ? kShortSleep : kLongSleep);
+  Events().WaitForWork(WaitAfterPass(drawn, passed));
   fLastLoop = std::chrono::steady_clock::now();
 
   // Where the show comes to rest is reported even within the step of the last report.
@@ -548,6 +554,27 @@ void TVivEngine::LoopBody() {
     Report(EngineEventCode::Position,
            {fCookie, fLastReportedPosition, fShowOpen ? Truncated(fShowDuration) : 0, 0});
   }
+}
+
+std::chrono::microseconds TVivEngine::WaitAfterPass(bool drawn, double passMs) const {
+  using std::chrono::microseconds;
+  microseconds pacing = passMs <= kLongPass ? kShortSleep : kLongSleep;
+  // Passes a test drives, or a frame was drawn: more may follow at once (an
+  // animation, a fade). The loop also polls what changes without a message:
+  // a start waiting for the music or the slides, a pause the music player has
+  // yet to take, shadows being made in the background.
+  bool waitingToStart = fShowOpen && !fPlaying && !fPaused && !fHeldAtBarrier.load() &&
+                        !(fOverlay && fOverlay->HoldsPlayback());
+  if (fDriven || drawn || waitingToStart || fResumeInPlace ||
+      (fLoader && fLoader->Producer().PictureQueue().Pending() > 0))
+    return pacing;
+  if (!fPlaying) return fIdleWait;
+  // Playing a still frame: nothing can change before the next refresh.
+  int32_t rate = fDrawController->Target().RefreshRate();
+  if (rate <= 0) rate = TDrawTarget::kDefaultRefreshRate;
+  double periodMs = 1000.0 / rate;
+  auto left = microseconds(static_cast<int64_t>((periodMs - passMs) * 1000));
+  return std::max<microseconds>(left, pacing);
 }
 
 // --- drawing

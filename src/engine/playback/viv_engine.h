@@ -32,6 +32,10 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   static constexpr auto kShortSleep = std::chrono::milliseconds(3);
   static constexpr auto kLongSleep = std::chrono::milliseconds(1);
   static constexpr double kLongPass = 16;  // ms
+  // Stopped with nothing changing: the loop waits this long at most for a
+  // message, a window event or a flag of the viewer (25 wake-ups a second),
+  // so that a fade the overlay starts on its own begins within this.
+  static constexpr auto kIdleWait = std::chrono::milliseconds(40);
   // How far the show's time at a pause may be from the music's for the show to
   // take the music's (ms).
   static constexpr double kResumeSlack = 250;
@@ -61,13 +65,19 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   void SetSlideActionsEnabled(bool enabled) { fSlideActionsEnabled.store(enabled); }
   bool SlideActionsEnabled() const { return fSlideActionsEnabled.load(); }
   // The volume the loop gives the music (0 to 1).
-  void SetVolume(float volume) { fMasterVolume.store(volume); }
+  void SetVolume(float volume) {
+    fMasterVolume.store(volume);
+    Events().WakeUp();
+  }
   float Volume() const { return fMasterVolume.load(); }
 
   // --- read by the viewer without waiting for the engine
   bool HeldAtBarrier() const { return fHeldAtBarrier.load(); }
   // A key press handled by the viewer lets a show held at a pause barrier go on.
-  void ClearBarrierHold() { fHeldAtBarrier.store(false); }
+  void ClearBarrierHold() {
+    fHeldAtBarrier.store(false);
+    Events().WakeUp();
+  }
   bool DialogOpen() const { return fDialogOpen.load(); }
   bool Hover() const { return fHover.load(); }
   std::string HoverClassName() const;
@@ -79,8 +89,19 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // clock (ms) instead, so that time moves only when they say.
   void SetTestClock(std::function<double()> clock) { fTestClock = std::move(clock); }
 
+  // The longest wait of a loop with nothing changing; tests lengthen it to
+  // show that whatever changes wakes the loop. Set before Start.
+  void SetIdleWait(std::chrono::milliseconds wait) { fIdleWait = wait; }
+  // Passes of the loop so far; from any thread.
+  size_t Passes() const { return fPasses.load(); }
+
   // One pass of the loop, for tests that drive the engine without its thread.
-  void Pass() { LoopBody(); }
+  // Such a pass never waits long: the test, not the loop, decides when the
+  // next one comes.
+  void Pass() {
+    fDriven = true;
+    LoopBody();
+  }
   // The show time of the frames, as the engine last set it; from any thread.
   double CurrentTime() const { return fPublishedTime.load(); }
   TVivSource* Source() const { return fSource.Get(); }
@@ -122,6 +143,10 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   void FreeMusicPlayer();
   void ComputeMarks(double time);
   bool DrawFrame(bool forced);
+  // How long the loop may wait for work after a pass: a short pause while a
+  // frame was drawn or something is in flight that nobody announces, up to
+  // the next frame's time while playing, and long while nothing changes.
+  std::chrono::microseconds WaitAfterPass(bool drawn, double passMs) const;
   void HitTest(const TMouseInput& data);
   void ExecuteAction(const TVivActionInfo& action);
   void Capture();
@@ -165,6 +190,9 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   std::atomic<bool> fDialogOpen{false};
   std::atomic<bool> fHover{false};
   std::atomic<size_t> fFramesDrawn{0};
+  std::atomic<size_t> fPasses{0};
+  std::chrono::microseconds fIdleWait = kIdleWait;
+  bool fDriven = false;  // passes come from Pass(), not the thread
   std::atomic<double> fPublishedTime{0};
   mutable std::mutex fHoverLock;
   std::string fHoverClass;

@@ -17,6 +17,7 @@ namespace {
 
 // Ancillary chunks beyond this are not kept in memory.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+constexpr int kFastDeflateLevel = 1;  // zlib's Z_BEST_SPEED
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
   auto* reader = static_cast<TByteReader*>(png_get_io_ptr(png));
@@ -137,7 +138,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t count) {
 }
 void NoFlush(png_structp) {}
 
-bool WritePng(const TBitmap& bitmap, std::string& out, char* message) {
+bool WritePng(const TBitmap& bitmap, TPngCompression compression, std::string& out, char* message) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, message, &ErrorFunction, &WarningFunction);
   if (!png) return false;
@@ -152,6 +153,14 @@ bool WritePng(const TBitmap& bitmap, std::string& out, char* message) {
                static_cast<png_uint_32>(bitmap.Height()), 8,
                alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (compression == TPngCompression::Fast) {
+    // Deflate's quickest level and one row filter instead of trying all five
+    // on every row ("up" suits drawn frames best of the single filters): a
+    // run of 1080p frames takes less than half the CPU time, its files are
+    // about 40 % larger.
+    png_set_compression_level(png, kFastDeflateLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  }
   png_write_info(png, info);
   png_set_bgr(png);
   for (int32_t y = 0; y < bitmap.Height(); ++y)
@@ -197,7 +206,7 @@ TRef<TSysBitmapStore> LoadPngPicture(TStream& stream, std::string_view name) {
                                   header.Alpha);
 }
 
-std::string EncodePng(const TBitmap& source) {
+std::string EncodePng(const TBitmap& source, TPngCompression compression) {
   TRef<TBitmap> rgb;
   const TBitmap* bitmap = &source;
   if (source.Format() == TPixelFormat::Gray8) {
@@ -206,7 +215,7 @@ std::string EncodePng(const TBitmap& source) {
   }
   std::string out;
   char message[200] = "PNG not written";
-  if (!WritePng(*bitmap, out, message)) throw EPngError(message);
+  if (!WritePng(*bitmap, compression, out, message)) throw EPngError(message);
   return out;
 }
 

@@ -32,8 +32,12 @@ class TPngBitmapStore : public TSysBitmapStore {
 // the bytes after it (image data aside), and headers libpng refuses.
 TRef<TSysBitmapStore> LoadPngPicture(TStream& stream, std::string_view name);
 
+// How hard the writer compresses: the smallest file, or a fast one for long
+// sequences of frames, where deflating at the default level is most of the time.
+enum class TPngCompression { Small, Fast };
+
 // An 8-bit RGB (or RGBA, for pictures with alpha) PNG of a bitmap; grey
 // pictures are written as RGB. Raises EPngError.
-std::string EncodePng(const TBitmap& bitmap);
+std::string EncodePng(const TBitmap& bitmap, TPngCompression compression = TPngCompression::Small);
 
 }  // namespace viv

@@ -170,6 +170,14 @@ class TDeviceDrawer : public TRefObject, public TObjectDrawer {
   // What draw draws, rendered apart and laid over the frame with an alpha.
   virtual bool DrawOffscreen(const std::function<void()>& draw, uint8_t alpha) = 0;
 
+  // Whether the object, drawn now, leaves nothing of the target under it
+  // visible: a picture without alpha at full opacity, unblurred, whose quad
+  // reaches past every edge of the target.
+  bool HidesTarget(TVivObject& object) const;
+  // Whether a quad (target pixels, as drawn) covers the whole target with a
+  // margin for antialiased edges; false where the drawer cannot tell.
+  virtual bool QuadHidesTarget(const TVec3 (&)[4]) const { return false; }
+
   // What a viewport without content of its own shows: the transition's slide.
   virtual TPictureStore* TransitionPicture() const { return nullptr; }
   // The texture reduction of image objects: pixels per presentation unit.

@@ -41,7 +41,29 @@ class TLayerChildren : public TDrawItem {
   TVivObject& fLayer;
 };
 
+// Opacity (percent) from which a picture's quad is drawn with alpha 255.
+constexpr float kOpaqueOpacity = 100;
+
 }  // namespace
+
+bool TDeviceDrawer::HidesTarget(TVivObject& object) const {
+  auto* image = dynamic_cast<TVivImage*>(&object);
+  if (!image || image->Kind() != TObjectKind::Image || !image->IsShown() || image->GetBlur() != 0 ||
+      image->GetDrawOpacity() < kOpaqueOpacity)
+    return false;
+  const TPlacementFrame& frame = image->Frame();
+  // Without alpha every texel is opaque, so is the quad at full opacity.
+  auto* picture = dynamic_cast<TBitmapStore*>(image->ShownPicture().Store());
+  if (!frame.Valid || !picture || picture->PixelFormat() == TPixelFormat::Argb32) return false;
+  const TRectF& source = image->SourceRect();
+  float thickness = image->BorderThickness();
+  TPointF rect = image->RectOrigin();
+  TVec3 origin = ToPixels(frame.Point(rect.X + thickness, rect.Y + thickness));
+  TVec3 ax = ToPixelVector(frame.AxisX) * source.Width(),
+        ay = ToPixelVector(frame.AxisY) * source.Height();
+  const TVec3 corners[4] = {origin, origin + ax, origin + ax + ay, origin + ay};
+  return QuadHidesTarget(corners);
+}
 
 void TDeviceDrawer::DrawImage(TVivImage& image) {
   TPictureStore* picture = image.ShownPicture().Store();
@@ -149,7 +171,11 @@ void TDeviceDrawer::DrawSlide(TVivSlide& slide) {
   TPointF origin = slide.RectOrigin();
   // The background reaches 2 units past the slide on every side.
   TRectF area{origin.X - 2, origin.Y - 2, origin.X + size.Width + 2, origin.Y + size.Height + 2};
-  if (!slide.EffectFlag && frame.Valid && slide.DrawsBackground()) {
+  // An opaque picture over the whole target first: nothing of the background
+  // would show, so it is not drawn (a full-target pass saved).
+  bool hidden = slide.ChildCount() > 0 && slide.TemplateObjects.empty() &&
+                slide.BackgroundSlideObjects.empty() && HidesTarget(slide.Child(0));
+  if (!slide.EffectFlag && frame.Valid && slide.DrawsBackground() && !hidden) {
     float mix = std::clamp(slide.BackgroundMix, 0.0f, 1.0f);
     auto a = static_cast<uint8_t>(std::lround((1 - mix) * 255));
     auto through = static_cast<uint8_t>(255 - a);

@@ -196,6 +196,44 @@ void T3DDrawer::ExtendDirty(const TVec3 (&corners)[4]) {
   fDirty = Union(fDirty, box);
 }
 
+bool T3DDrawer::QuadHidesTarget(const TVec3 (&corners)[4]) const {
+  // An antialiased edge fades from half a pixel inside it: two pixels keep
+  // every pixel centre of the target clear of the fade.
+  constexpr double kMargin = 2;
+  TPixelSize size = fScreen->TargetSize();
+  const TVec3& camera = fScreen->Camera();
+  TPointF p[4];
+  for (int i = 0; i < 4; ++i) {
+    if (corners[i].Z <= camera.Z) return false;
+    p[i] = fScreen->Project(corners[i]);
+    p[i].X += fScreen->ScreenShift().X, p[i].Y += fScreen->ScreenShift().Y;
+  }
+  // Every corner of the target lies inside the quad, at least the margin
+  // away from each of its edges (on the inner side, whichever way it turns).
+  double area = 0;
+  for (int i = 0; i < 4; ++i) {
+    const TPointF& a = p[i];
+    const TPointF& b = p[(i + 1) % 4];
+    area += static_cast<double>(a.X) * b.Y - static_cast<double>(b.X) * a.Y;
+  }
+  if (area == 0) return false;
+  double turn = area > 0 ? 1 : -1;
+  auto w = static_cast<double>(size.Width), h = static_cast<double>(size.Height);
+  const double targetCorners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  for (int i = 0; i < 4; ++i) {
+    const TPointF& a = p[i];
+    const TPointF& b = p[(i + 1) % 4];
+    double ex = b.X - a.X, ey = b.Y - a.Y;
+    double length = std::hypot(ex, ey);
+    if (length == 0) return false;
+    for (const auto& c : targetCorners) {
+      double inside = turn * (ex * (c[1] - a.Y) - ey * (c[0] - a.X)) / length;
+      if (inside < kMargin) return false;
+    }
+  }
+  return true;
+}
+
 bool T3DDrawer::DrawPixelQuad(const TVec3 (&corners)[4], const uint32_t (&colours)[4],
                               const TPointF (&texCoords)[4],
                               std::span<const TBatchTexture> textures, uint8_t edges) {

@@ -62,6 +62,7 @@ class T3DDrawer : public TDeviceDrawer {
   bool EndSharpen(float amount) override;
   bool CaptureFrame(TBitmap& sink) override;
   bool DrawOffscreen(const std::function<void()>& draw, uint8_t alpha) override;
+  bool QuadHidesTarget(const TVec3 (&corners)[4]) const override;
   TRef<TColorLookupTexture> MakeLookupTexture(TColorLookupTexture::TKind kind,
                                               std::vector<uint32_t> base,
                                               TFilterChain chain) override;
