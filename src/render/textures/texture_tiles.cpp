@@ -68,7 +68,7 @@ void TTextureTile::SetPremultiplied(bool premultiplied) {
 bool TTextureTile::FillContents(T3DTexture& texture) {
   if (!fView) return false;
   TRef<T3DSurface> level = texture.GetLevel(0);
-  TSurfaceLock lock = level ? level->Lock({}, false) : TSurfaceLock{};
+  TSurfaceLock lock = level ? level->Lock({}, TLockMode::WriteOnly) : TSurfaceLock{};
   if (!lock.IsValid()) return false;
   int32_t width = lock.Rect.Width();
   std::vector<uint32_t> row(static_cast<size_t>(width));
