@@ -1,6 +1,7 @@
 // The texture sets kept with a picture, what their tiles are filled with
-// (premultiplied colours, sprite sheet cells with their own aprons), and
-// sets that outlive their screen.
+// (premultiplied colours, sprite sheet cells with their own aprons, opaque
+// pictures as they are, without reading a tile back), and sets that outlive
+// their screen.
 #include "render/textures/texture_store.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,49 @@ TEST_F(TextureStoreTest, ASheetCellMagnifiedShowsNothingOfItsNeighbours) {
   // After a lost device the sheet's tiles come back the same.
   fScreen->Renderer()->SimulateDeviceLoss();
   EXPECT_EQ(draw(*sheet), pixels);
+}
+
+TEST_F(TextureStoreTest, TilesAreFilledWithoutReadingThemBack) {
+  struct TCase {
+    const char* Name;
+    TPixelFormat Format;
+    uint32_t Colour;  // the picture's, one colour
+    uint32_t Texel;   // premultiplied in the tile
+  };
+  const TCase kCases[] = {
+      // An opaque picture is read from its own 24 bits: no 32-bit copy, and
+      // premultiplying by an alpha of 255 would change nothing.
+      {"rgb24", TPixelFormat::Rgb24, 0xFF204060, 0xFF204060},
+      // 0x80 x 0x80 / 255 = 64.25 -> 0x40.
+      {"argb32", TPixelFormat::Argb32, 0x80808080, 0x80404040},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    auto bitmap = MakeRef<TBitmap>(600, 200, c.Format);  // 510 + 90 pixels across: 2 tiles
+    bitmap->Fill(c.Colour);
+    auto picture = Picture(bitmap);
+    TMultiTexture6* set = TextureSetFor(*picture, *fManager, 0, 1, 1, false, false);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->View().PictureFormat(), c.Format);
+    EXPECT_EQ(set->View().Opaque(), c.Format != TPixelFormat::Argb32);
+    set->SetPremultiplied(true);
+    ASSERT_TRUE(fScreen->BeginScene());
+    T3DRenderer& renderer = *fScreen->Renderer();
+    int64_t before = renderer.ReadbackCount();
+    ASSERT_TRUE(set->Upload(*fScreen));
+    EXPECT_EQ(set->Tiles().size(), 2u);
+    EXPECT_EQ(renderer.ReadbackCount(), before);
+    for (const auto& tile : set->Tiles()) {
+      TPixelSize size = tile->GetSize();
+      TBitmap read(size.Width, size.Height, TPixelFormat::Argb32);
+      ASSERT_TRUE(tile->GetTexture(renderer)->GetLevel(0)->CopyTo(read));
+      EXPECT_EQ(read.Pixel(0, 0), c.Texel);  // the apron repeats the edge
+      EXPECT_EQ(read.Pixel(5, 7), c.Texel);
+    }
+    // A picture that cannot be decoded again keeps its pixels.
+    EXPECT_TRUE(set->View().Holds());
+    fScreen->EndScene(false);
+  }
 }
 
 TEST_F(TextureStoreTest, ASetOutlivingItsDrawerAndScreen) {
