@@ -1,7 +1,7 @@
 // The texture sets kept with a picture, what their tiles are filled with
 // (premultiplied colours, sprite sheet cells with their own aprons, opaque
-// pictures as they are, without reading a tile back), and sets that outlive
-// their screen.
+// pictures as they are, without reading a tile back), tiles filled ahead a
+// few at a time, and sets that outlive their screen.
 #include "render/textures/texture_store.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "render/device/screen.h"
 #include "render/gl/gl_engine.h"
+#include "render/textures/texture_uploads.h"
 #include "render_test_support.h"
 
 namespace viv {
@@ -247,6 +248,38 @@ TEST_F(TextureStoreTest, TilesAreFilledWithoutReadingThemBack) {
     EXPECT_TRUE(set->View().Holds());
     fScreen->EndScene(false);
   }
+}
+
+TEST_F(TextureStoreTest, UploadsAheadFillAtLeastOneTilePerRun) {
+  auto bitmap = MakeRef<TBitmap>(1000, 700, TPixelFormat::Rgb24);
+  bitmap->Fill(0xFF336699);
+  auto picture = Picture(bitmap);
+  TMultiTexture6* set = TextureSetFor(*picture, *fManager, 0, 1, 1, false, false);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->Tiles().size(), 4u);
+  TTextureUploads uploads;
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  uploads.Add(picture, TRef<TMultiTexture6>(set));  // once is enough
+  EXPECT_EQ(uploads.Pending(), 1u);
+  ASSERT_TRUE(fScreen->BeginScene());
+  // No time at all still fills one tile a run, in order.
+  for (size_t filled = 1; filled <= 4; ++filled) {
+    EXPECT_EQ(uploads.Run(*fScreen, TTextureUploads::TMilliseconds(0)), 1);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(set->Tiles()[i]->IsFilled(), i < filled) << i;
+  }
+  EXPECT_EQ(uploads.Pending(), 0u);
+  EXPECT_TRUE(set->Uploaded());
+  EXPECT_EQ(uploads.Run(*fScreen, TTextureUploads::TMilliseconds(0)), 0);
+  // A set already on the device is not queued; one whose picture goes leaves the queue.
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  EXPECT_EQ(uploads.Pending(), 0u);
+  fScreen->Renderer()->SimulateDeviceLoss();
+  ASSERT_TRUE(fScreen->BeginScene());
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  EXPECT_EQ(uploads.Pending(), 1u);
+  uploads.Forget(*picture);
+  EXPECT_EQ(uploads.Pending(), 0u);
+  fScreen->EndScene(false);
 }
 
 TEST_F(TextureStoreTest, ASetOutlivingItsDrawerAndScreen) {

@@ -21,6 +21,9 @@ namespace {
 constexpr auto kLoaderStopPause = std::chrono::milliseconds(3);
 // A hit test at the very start of the show counts as just after it.
 constexpr double kHitTimeAtZero = 0.1;
+// Tiles of the coming slides filled per pass, between frames: about one
+// 512 x 512 tile on the software renderer.
+constexpr auto kUploadBudget = std::chrono::duration<double, std::milli>(4);
 
 std::string BoolText(bool value) { return value ? "True" : "False"; }
 
@@ -253,7 +256,15 @@ void TVivEngine::HandleMessage(int32_t code, TRefObject* data) {
 void TVivEngine::UpdateDialogFlag() { fDialogOpen.store(fOverlay && fOverlay->DialogCount() > 0); }
 
 void TVivEngine::HandleSlideList(TSlideData& data) {
+  std::vector<TRef<TDrawContainer>> previous = std::move(fSlideList);
   fSlideList = data.Containers();
+  // A new slide's textures are made now and filled between frames, before it shows.
+  if (fDrawController->HasDrawer()) {
+    for (const auto& container : fSlideList)
+      if (container->Slide &&
+          std::find(previous.begin(), previous.end(), container) == previous.end())
+        fDrawController->Drawer().PrepareResources(*container->Slide);
+  }
   std::string line = ">>>>>>>>>>>>> slide list synched : ";
   for (const auto& container : fSlideList)
     line += "  " + std::to_string(Truncated(container->Info.StartTime)) + "-" +
@@ -534,6 +545,8 @@ void TVivEngine::LoopBody() {
   fLoader->Producer().PictureQueue().Deliver();
   if (!fSlideList.empty() && SlidesReady(false))
     DrawFrame((flags & (TVivDrawController::kStateRefresh | TVivDrawController::kStateLost)) != 0);
+  if (fDrawController->HasDrawer() && fDrawController->Drawer().UploadsPending() > 0)
+    fDrawController->Drawer().UploadAhead(kUploadBudget);
 
   auto now = std::chrono::steady_clock::now();
   double passed = std::chrono::duration<double, std::milli>(now - fLastLoop).count();
