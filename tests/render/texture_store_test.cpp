@@ -279,6 +279,11 @@ TEST_F(TextureStoreTest, UploadsAheadFillAtLeastOneTilePerRun) {
   EXPECT_EQ(uploads.Pending(), 1u);
   uploads.Forget(*picture);
   EXPECT_EQ(uploads.Pending(), 0u);
+  // Nor does the queue keep a set its picture let go of: its slide went.
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  ReleaseTextureStore(*picture, *fManager);
+  EXPECT_EQ(uploads.Run(*fScreen, TTextureUploads::TMilliseconds(0)), 0);
+  EXPECT_EQ(uploads.Pending(), 0u);
   fScreen->EndScene(false);
 }
 

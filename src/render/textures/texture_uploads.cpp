@@ -11,6 +11,13 @@ void TTextureUploads::Add(TRef<TBitmapStore> picture, TRef<TMultiTexture6> set) 
   fSets.push_back({std::move(picture), std::move(set)});
 }
 
+void TTextureUploads::Prune() {
+  // Held by the queue alone: the slide went, or its picture let go of the set.
+  std::erase_if(fSets, [](const TEntry& entry) {
+    return entry.Picture->RefCount() == 1 || entry.Set->RefCount() == 1;
+  });
+}
+
 void TTextureUploads::Forget(const TBitmapStore& picture) {
   std::erase_if(fSets, [&](const TEntry& entry) { return entry.Picture.Get() == &picture; });
 }
@@ -19,6 +26,7 @@ int TTextureUploads::Run(T3DScreen& screen, TMilliseconds budget) {
   using TClock = std::chrono::steady_clock;
   auto end = TClock::now() + std::chrono::duration_cast<TClock::duration>(budget);
   int filled = 0;
+  Prune();
   while (!fSets.empty()) {
     TMultiTexture6& set = *fSets.front().Set;
     // A set that stopped filling (a lost device, a picture that no longer

@@ -29,8 +29,10 @@ class TTextureUploads {
   // picture is held until then (the set fetches its pixels from it).
   void Add(TRef<TBitmapStore> picture, TRef<TMultiTexture6> set);
   // Fills tiles until budget has passed (at least one tile when any waits);
-  // sets filled, or whose tiles cannot be filled, leave the queue. Returns
-  // how many tiles were filled.
+  // sets filled, or whose tiles cannot be filled, leave the queue, and so do
+  // sets no one but the queue holds any more (their slide went before they
+  // were needed): the queue keeps neither them nor their pictures alive.
+  // Returns how many tiles were filled.
   int Run(T3DScreen& screen, TMilliseconds budget);
   size_t Pending() const { return fSets.size(); }
   // The picture's sets leave the queue (the picture lets go of its textures).
@@ -38,6 +40,8 @@ class TTextureUploads {
   void Clear() { fSets.clear(); }
 
  private:
+  void Prune();
+
   struct TEntry {
     TRef<TBitmapStore> Picture;
     TRef<TMultiTexture6> Set;
