@@ -246,6 +246,9 @@ TEST_F(TextureStoreTest, TilesAreFilledWithoutReadingThemBack) {
     }
     // A picture that cannot be decoded again keeps its pixels.
     EXPECT_TRUE(set->View().Holds());
+    // Straight colours are the same texels for an opaque picture: nothing to fill again.
+    set->SetPremultiplied(false);
+    EXPECT_EQ(set->Uploaded(), c.Format != TPixelFormat::Argb32);
     fScreen->EndScene(false);
   }
 }

@@ -62,7 +62,8 @@ void TTextureTile::Show(TRef<TTileBitmap> view, const TTilePlacement& placement)
 void TTextureTile::SetPremultiplied(bool premultiplied) {
   if (premultiplied == fPremultiplied) return;
   fPremultiplied = premultiplied;
-  Invalidate();
+  // An opaque picture's texels are the same either way: no fill, no decoding again.
+  if (!fView || !fView->Opaque()) Invalidate();
 }
 
 bool TTextureTile::FillContents(T3DTexture& texture) {
