@@ -1,5 +1,7 @@
 #include "image/bitmap_store.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/exceptions.h"
@@ -33,6 +35,31 @@ TRef<TBitmap> TBitmapStore::GetMipLevel(int level, std::optional<TPixelFormat> f
   return format ? GetLevelInFormat(level, *format) : first;
 }
 
+bool TBitmapStore::HoldsLevel(int level) {
+  std::lock_guard guard(fLock);
+  return level >= 0 && static_cast<size_t>(level) < fLevels.size() &&
+         !fLevels[level].Bitmaps.empty();
+}
+
+bool TBitmapStore::WantsLevel(int level) {
+  std::lock_guard guard(fLock);
+  if (level < 0 || static_cast<size_t>(level) >= fLevels.size()) return level >= 0;
+  return fLevels[level].Bitmaps.empty() && !fLevels[level].LetGo;
+}
+
+void TBitmapStore::ForgetLevels(int upTo) {
+  if (!DecodesAgain() || upTo < 0) return;
+  std::vector<TRef<TBitmap>> gone;  // freed after the lock
+  std::lock_guard guard(fLock);
+  size_t end = std::min(fLevels.size(), static_cast<size_t>(upTo) + 1);
+  for (size_t level = 0; level < end; ++level) {
+    std::vector<TRef<TBitmap>>& bitmaps = fLevels[level].Bitmaps;
+    std::move(bitmaps.begin(), bitmaps.end(), std::back_inserter(gone));
+    bitmaps.clear();
+  }
+  if (static_cast<size_t>(upTo) < fLevels.size()) fLevels[upTo].LetGo = true;
+}
+
 TRef<TBitmap> TBitmapStore::LevelBitmap(int level) {
   if (level < 0 || level > kMaxMipLevel) VIV_FAIL(kIncorrectLevel);
   if (fLevels.size() <= static_cast<size_t>(level)) fLevels.resize(level + 1);
@@ -56,6 +83,7 @@ TRef<TBitmap> TBitmapStore::LevelBitmap(int level) {
     VIV_FAIL("\"" + std::string(ClassName()) + ".GetMipLevel(" + std::to_string(level) +
              ")\" Not Assigned");
   fLevels[level].Bitmaps.push_back(bitmap);
+  fLevelsMade.fetch_add(1, std::memory_order_relaxed);
   return bitmap;
 }
 

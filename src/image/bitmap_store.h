@@ -2,6 +2,7 @@
 // pixels only when a drawer asks, at the mip level it needs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,13 @@ class TBitmapStore : public TPictureStore {
 
   // The pixel format of level 0 as the source holds it.
   virtual TPixelFormat PixelFormat() const = 0;
+  // The source keeps what it decodes from (a JPEG file's bytes) and makes
+  // the same pixels again whenever a level is asked for after ForgetLevels.
+  virtual bool DecodesAgain() const { return false; }
+  // Lets go of the cached bitmaps of levels 0 to upTo (those a level is
+  // made from), once whoever needed them holds what it made of them: a
+  // source that decodes again holds nothing twice. Others keep their levels.
+  void ForgetLevels(int upTo);
   // The class name that assertion texts use.
   virtual std::string_view ClassName() const = 0;
 
@@ -49,6 +57,14 @@ class TBitmapStore : public TPictureStore {
   // Objects made from this picture (textures), by their key.
   TRef<TRefObject> Attachment(std::string_view key) const;
   void Attach(std::string key, TRef<TRefObject> object);
+
+  // How many level bitmaps this source has made (decoded or reduced) so far.
+  int64_t LevelsMade() const { return fLevelsMade.load(std::memory_order_relaxed); }
+  // The level's bitmap is cached: asking for it decodes nothing.
+  bool HoldsLevel(int level);
+  // Whether decoding the level ahead is of use: not when it is cached, nor
+  // when it was let go by ForgetLevels (what was made of it holds it).
+  bool WantsLevel(int level);
 
   // Decoding progress from 0 to 1; set before the first request.
   void SetProgress(TProgressProc progress) { fProgress = std::move(progress); }
@@ -65,6 +81,7 @@ class TBitmapStore : public TPictureStore {
  private:
   struct TLevelCache {
     std::vector<TRef<TBitmap>> Bitmaps;  // the first one as made, then conversions
+    bool LetGo = false;                  // forgotten once made into textures
   };
   // Under fLock.
   TRef<TBitmap> LevelBitmap(int level);
@@ -72,6 +89,7 @@ class TBitmapStore : public TPictureStore {
 
   std::mutex fLock;
   std::vector<TLevelCache> fLevels;
+  std::atomic<int64_t> fLevelsMade = 0;
   TRef<TColorProfile> fProfile;
   TProgressProc fProgress;
   mutable std::mutex fAttachLock;

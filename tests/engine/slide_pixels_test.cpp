@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "container/aux_libraries.h"
 #include "container/package_writer.h"
@@ -101,15 +102,21 @@ class SlidePixelsTest : public ::testing::Test {
   // The frame at a show time in a window of the given size.
   TRef<TBitmap> Frame(const std::string& project, double time, std::vector<TPackSource> extra = {},
                       int32_t width = 320, int32_t height = 180) {
+    if (!Open(project, std::move(extra), width, height)) return nullptr;
+    return fRenderer->Render(time);
+  }
+  // The show packed and opened in a frame renderer of that size.
+  bool Open(const std::string& project, std::vector<TPackSource> extra = {}, int32_t width = 320,
+            int32_t height = 180) {
     std::string path = fFolder / "show.vxshow";
     extra.push_back({"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated});
     WritePackage(path, extra, {});
     auto loaded = LoadShowFile(path, true);
-    if (!loaded) return nullptr;
+    if (!loaded) return false;
     fSource = ShowSource(*loaded->Show);
-    if (!fSource) return nullptr;
+    if (!fSource) return false;
     fRenderer = std::make_unique<TFrameRenderer>(fSource, width, height);
-    return fRenderer->Render(time);
+    return true;
   }
   test::TScratchFolder fFolder;
   TRef<TVivSource> fSource;
@@ -273,6 +280,59 @@ TEST_F(SlidePixelsTest, AJpegTaggedAdobeRgbIsConvertedAsLittleCmsConvertsIt) {
   EXPECT_GT(out[0], in[0]);
   // The table is a 32-step grid read with trilinear interpolation.
   EXPECT_TRUE(Near(frame->Pixel(160, 90), {out[0], out[1], out[2]}, 4));
+}
+
+// --- pictures prepared ahead
+
+TEST_F(SlidePixelsTest, APictureIsDecodedByTheLoaderAndHeldOnlyUntilUploaded) {
+  // A 1280 x 720 gradient over a 320 x 180 slide: red 255 x x / 1279
+  // across, green 255 x y / 719 down, blue 128.
+  auto gradient = MakeRef<TBitmap>(1280, 720, TPixelFormat::Rgb24);
+  for (int32_t y = 0; y < 720; ++y)
+    for (int32_t x = 0; x < 1280; ++x)
+      gradient->SetPixel(x, y,
+                         0xFF000080u | static_cast<uint32_t>(x * 255 / 1279) << 16 |
+                             static_cast<uint32_t>(y * 255 / 719) << 8);
+  ASSERT_TRUE(Open(OneSlideShow(Picture("photo.jpg", Key(0))),
+                   {{"photo.jpg", "", test::MakeJpeg(*gradient), TPackMethod::Stored}}));
+  TRef<TSharedPicture> shared = fSource->Accessor().OpenPicture("photo.jpg");
+  auto* store = dynamic_cast<TBitmapStore*>(shared->Store());
+  ASSERT_TRUE(store);
+
+  // The loader's passes decode one level, the one the slide is drawn at,
+  // before any drawing.
+  TVivSlideLoader& loader = fRenderer->Loader();
+  loader.Timing().SetCurrentTime(500);
+  while (loader.Pass()) {
+  }
+  EXPECT_EQ(store->LevelsMade(), 1);
+  int level = 0;
+  while (level < 4 && !store->HoldsLevel(level)) ++level;
+  ASSERT_LT(level, 4);
+
+  // Drawing decodes nothing more; once on the device the level is let go.
+  TRef<TBitmap> frame = fRenderer->Render(500);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(store->LevelsMade(), 1);
+  EXPECT_FALSE(store->HoldsLevel(level));
+  // The tiles were filled without reading anything back: the one readback
+  // of the new device is the frame's capture.
+  T3DRenderer* device = fRenderer->Drawer().Screen().Renderer();
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->ReadbackCount(), 1);
+  // Frame pixel (160, 90) averages picture pixels 640 to 643 by 360 to 363.
+  EXPECT_TRUE(Near(frame->Pixel(160, 90), {128, 128, 128}, 4));
+  EXPECT_TRUE(Near(frame->Pixel(20, 170), {16, 242, 128}, 4));  // (81.5, 681.5)
+
+  // A lost device takes the textures: the level is decoded again from the
+  // file's bytes, gives the same frame, and is let go again.
+  device->SimulateDeviceLoss();
+  TRef<TBitmap> again = fRenderer->Render(500);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(store->LevelsMade(), 2);
+  EXPECT_FALSE(store->HoldsLevel(level));
+  ASSERT_EQ(again->ByteSize(), frame->ByteSize());
+  EXPECT_EQ(std::memcmp(again->Data(), frame->Data(), frame->ByteSize()), 0);
 }
 
 // --- text colours and shadows

@@ -1,6 +1,7 @@
 // The engine driven pass by pass from a clock the test moves: it draws what a
-// snapshot shows, stops at pause barriers, loops at loop barriers, ends a show
-// that does not repeat, collapses queued requests and hands clicks to objects.
+// snapshot shows, has the next slide's pictures on the device before they
+// show, stops at pause barriers, loops at loop barriers, ends a show that
+// does not repeat, collapses queued requests and hands clicks to objects.
 #include "engine/playback/viv_engine.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include "container/package_writer.h"
 #include "engine/composition/frame_renderer.h"
 #include "engine_test_support.h"
+#include "image/bitmap_store.h"
 #include "image/image_library.h"
+#include "image/image_test_support.h"
 #include "model/object_model_init.h"
 #include "project/ini_parser.h"
 #include "support/scratch_folder.h"
@@ -41,9 +44,10 @@ class EngineTest : public ::testing::Test {
     unsetenv("SDL_AUDIODRIVER");
   }
 
-  void Open(const std::string& project, double time = 0) {
+  void Open(const std::string& project, double time = 0, std::vector<TPackSource> files = {}) {
     std::string path = fFolder / "engine.vxshow";
-    WritePackage(path, {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated}}, {});
+    files.push_back({"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated});
+    WritePackage(path, files, {});
     auto loaded = LoadShowFile(path, true);
     ASSERT_TRUE(loaded);
     fShow = loaded->Show;
@@ -125,6 +129,55 @@ TEST_F(EngineTest, TheFirstFrameIsTheSnapshotAtTheSameTime) {
   EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
   // Paused: the clock stays where the show was opened.
   EXPECT_EQ(fEngine->CurrentTime(), 1200);
+}
+
+TEST_F(EngineTest, TheNextSlidesPictureIsOnTheDeviceBeforeItsTransition) {
+  // Two 2000 ms slides, each a 1280 x 720 JPEG of one colour over the whole
+  // 320 x 180 slide, the second coming in with a 500 ms dissolve.
+  auto jpeg = [](uint32_t colour) {
+    auto picture = MakeRef<TBitmap>(1280, 720, TPixelFormat::Rgb24);
+    picture->Fill(colour);
+    return test::MakeJpeg(*picture);
+  };
+  auto slide = [](int number, const char* name) {
+    return "[Slide" + std::to_string(number) + "]\nobject Container:Root\nobject P:Image\nGUID=p" +
+           std::to_string(number) + "\nImageName=" + name +
+           "\nobject k0:KeyPoint\nTime=0\nend\nend\nend\n";
+  };
+  std::string project =
+      "[Main]\nopt_scr_width=320\nopt_scr_height=180\nobject TheEffect:AnEffect\ntime=500\n"
+      "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
+      "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n" +
+      slide(1, "a.jpg") + slide(2, "b.jpg");
+  Open(project, 200,
+       {{"a.jpg", "", jpeg(0xFFC81E1E), TPackMethod::Stored},
+        {"b.jpg", "", jpeg(0xFF1E3CC8), TPackMethod::Stored}});
+  TRef<TSharedPicture> shared = fShow->Accessor().OpenPicture("b.jpg");
+  auto* next = dynamic_cast<TBitmapStore*>(shared->Store());
+  ASSERT_TRUE(next);
+  // On the device: a level was made into textures and let go.
+  auto uploaded = [&] {
+    for (int level = 0; level <= 3; ++level)
+      if (!next->WantsLevel(level) && !next->HoldsLevel(level)) return true;
+    return false;
+  };
+
+  // Still on the first slide, the loader decodes the second slide's picture
+  // and the engine fills its tiles between frames.
+  ASSERT_TRUE(RunUntil(uploaded));
+  EXPECT_EQ(fEngine->CurrentTime(), 200);
+  EXPECT_EQ(next->LevelsMade(), 1);
+
+  // Played through the transition: drawing the second slide decodes nothing.
+  fEngine->RequestPause(false);
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > Slide(1).StartTime + 600; }, kStep));
+  TRef<TBitmap> frame = Capture();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(next->LevelsMade(), 1);
+  uint32_t shown = frame->Pixel(160, 90);
+  EXPECT_NEAR(static_cast<int>((shown >> 16) & 0xFF), 0x1E, 4);
+  EXPECT_NEAR(static_cast<int>((shown >> 8) & 0xFF), 0x3C, 4);
+  EXPECT_NEAR(static_cast<int>(shown & 0xFF), 0xC8, 4);
 }
 
 // The engine thread builds a custom transition's own slide while the loader

@@ -109,6 +109,8 @@ class TTestStore : public TSysBitmapStore {
   std::string_view LoaderName() const override { return "test"; }
   int Decodes = 0;
   bool WrongSize = false;
+  bool Again = false;  // decodes the same pixels whenever asked
+  bool DecodesAgain() const override { return Again; }
 
  protected:
   TRef<TBitmap> DecodeLevel(int level) override {
@@ -147,6 +149,27 @@ TEST(BitmapStore, LevelsAreCachedPerFormatAndReducedFromTheLevelAbove) {
   };
   uint32_t expected = 0xFF000000u | avg(16) << 16 | avg(8) << 8 | avg(0);
   EXPECT_EQ(level1->Pixel(1, 2), expected);
+}
+
+TEST(BitmapStore, OnlyASourceThatDecodesAgainForgetsItsLevels) {
+  for (bool again : {false, true}) {
+    SCOPED_TRACE(again);
+    auto store = MakeRef<TTestStore>(1001, 601, TPixelFormat::Rgb24, 1);
+    store->Again = again;
+    EXPECT_TRUE(store->WantsLevel(1));
+    uint32_t pixel = store->GetMipLevel(1)->Pixel(7, 3);
+    EXPECT_EQ(store->LevelsMade(), 2);  // level 0, then level 1 from it
+    EXPECT_FALSE(store->WantsLevel(1));
+    store->ForgetLevels(1);
+    EXPECT_EQ(store->HoldsLevel(0), !again);
+    EXPECT_EQ(store->HoldsLevel(1), !again);
+    // Let go once made into textures: not decoded ahead again.
+    EXPECT_FALSE(store->WantsLevel(1));
+    // Asked for, a forgotten level is made again, the same.
+    EXPECT_EQ(store->GetMipLevel(1)->Pixel(7, 3), pixel);
+    EXPECT_EQ(store->Decodes, again ? 2 : 1);
+    EXPECT_EQ(store->LevelsMade(), again ? 4 : 2);
+  }
 }
 
 TEST(BitmapStore, QuarterTurnsSwapTheSizeOfEveryLevel) {

@@ -2,6 +2,8 @@
 // and the bad input each must decline or survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/inflate_stream.h"
@@ -250,6 +252,40 @@ TEST_F(Loaders, JpegLevelsZeroToThreeAreDecodedAtReducedScale) {
     EXPECT_EQ(level->Width(), c.W) << c.Level;
     EXPECT_EQ(level->Height(), c.H) << c.Level;
     EXPECT_EQ(level->Format(), TPixelFormat::Rgb24);
+  }
+}
+
+TEST_F(Loaders, JpegLevelsDecodedAtReducedScaleMatchHalvingsOfTheFullPicture) {
+  // A smooth picture: the decoder's scaled inverse DCT and 2 x 2 averages of
+  // the full decode differ by rounding only.
+  auto picture = MakeRef<TBitmap>(640, 480, TPixelFormat::Rgb24);
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 640; ++x)
+      picture->SetPixel(x, y,
+                        0xFF000000u | static_cast<uint32_t>(x * 255 / 639) << 16 |
+                            static_cast<uint32_t>(y * 255 / 479) << 8 |
+                            static_cast<uint32_t>((x + y) * 255 / 1118));
+  TImage image = Open(test::MakeJpeg(*picture), "smooth.jpg");
+  ASSERT_TRUE(image);
+  TRef<TBitmap> halved = image.Source()->GetMipLevel(0);
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    halved = ReduceHalf(*halved);
+    TRef<TBitmap> scaled = image.Source()->GetMipLevel(level);
+    ASSERT_EQ(scaled->Width(), halved->Width());
+    ASSERT_EQ(scaled->Height(), halved->Height());
+    int worst = 0;
+    int64_t sum = 0, count = 0;
+    for (int32_t y = 0; y < scaled->Height(); ++y)
+      for (int32_t x = 0; x < scaled->Width(); ++x)
+        for (int shift = 0; shift < 24; shift += 8) {
+          int a = static_cast<int>((scaled->Pixel(x, y) >> shift) & 0xFF);
+          int b = static_cast<int>((halved->Pixel(x, y) >> shift) & 0xFF);
+          worst = std::max(worst, std::abs(a - b));
+          sum += std::abs(a - b), ++count;
+        }
+    EXPECT_LE(worst, 4);
+    EXPECT_LE(static_cast<double>(sum) / static_cast<double>(count), 1.0);
   }
 }
 

@@ -114,7 +114,7 @@ TEST(GLRenderer, TexturesModulateTheVertexColour) {
   texture->SetFiltering(false);
   const uint32_t texels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF808080};
   TRef<T3DSurface> level = texture->GetLevel(0);
-  TSurfaceLock lock = level->Lock({}, false);
+  TSurfaceLock lock = level->Lock({}, TLockMode::ReadWrite);
   ASSERT_TRUE(lock.IsValid());
   for (int32_t y = 0; y < 2; ++y) ArgbRowToSurface(lock.Format, texels + 2 * y, 2, lock.Row(y));
   ASSERT_TRUE(level->Unlock(lock));
@@ -151,7 +151,7 @@ TEST(GLRenderer, SurfacesInEveryFormatKeepTheirPixels) {
     ASSERT_TRUE(texture);
     TRef<T3DSurface> level = texture->GetLevel(0);
     EXPECT_EQ(level->GetPixelFormat(), c.Format);
-    TSurfaceLock lock = level->Lock({}, false);
+    TSurfaceLock lock = level->Lock({}, TLockMode::ReadWrite);
     ASSERT_TRUE(lock.IsValid());
     for (int32_t y = 0; y < 2; ++y) ArgbRowToSurface(c.Format, kColours + 2 * y, 2, lock.Row(y));
     ASSERT_TRUE(level->Unlock(lock));
@@ -159,7 +159,7 @@ TEST(GLRenderer, SurfacesInEveryFormatKeepTheirPixels) {
     ASSERT_TRUE(level->CopyTo(back));
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(back.Pixel(i % 2, i / 2), c.Expected[i]) << i;
     // A lock of one pixel sees that pixel; a read-only lock writes nothing back.
-    TSurfaceLock one = level->Lock({1, 1, 2, 2}, true);
+    TSurfaceLock one = level->Lock({1, 1, 2, 2}, TLockMode::ReadOnly);
     ASSERT_TRUE(one.IsValid());
     uint32_t colour = 0;
     SurfaceRowToArgb(c.Format, one.Row(0), 1, &colour);
@@ -259,6 +259,46 @@ TEST(GLRenderer, PixelShadersWithTheirConstants) {
   EXPECT_FALSE(renderer.SetShaderConstants(31, constants, 2, false));  // past the 32 registers
 }
 
+TEST(GLRenderer, OnlyLocksThatKeepTheSurfaceReadItBack) {
+  TOffscreenRenderer r(1, 1);
+  ASSERT_TRUE(r.Ready());
+  T3DRenderer& renderer = r.Renderer();
+  auto texture = renderer.CreateTexture(4, 2, 1, kManagedTexture, TSurfaceFormat::Argb32);
+  ASSERT_TRUE(texture);
+  TRef<T3DSurface> level = texture->GetLevel(0);
+  const uint32_t kOld = 0xFF112233, kNew = 0x80445566;
+  auto fill = [&](TLockMode mode, const TPixelRect& rect, uint32_t colour) {
+    TSurfaceLock lock = level->Lock(rect, mode);
+    ASSERT_TRUE(lock.IsValid());
+    EXPECT_EQ(lock.ReadOnly, mode == TLockMode::ReadOnly);
+    std::vector<uint32_t> row(static_cast<size_t>(lock.Rect.Width()), colour);
+    for (int32_t y = 0; y < lock.Rect.Height(); ++y)
+      ArgbRowToSurface(lock.Format, row.data(), lock.Rect.Width(), lock.Row(y));
+    ASSERT_TRUE(level->Unlock(lock));
+  };
+  struct TCase {
+    TLockMode Mode;
+    int64_t Readbacks;  // by the lock itself
+  };
+  const TCase kCases[] = {
+      {TLockMode::WriteOnly, 0}, {TLockMode::ReadWrite, 1}, {TLockMode::ReadOnly, 1}};
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.Mode));
+    fill(TLockMode::WriteOnly, {}, kOld);
+    int64_t before = renderer.ReadbackCount();
+    // The right half written: what the left half held stays.
+    fill(c.Mode, {2, 0, 4, 2}, kNew);
+    EXPECT_EQ(renderer.ReadbackCount() - before, c.Readbacks);
+    TBitmap back(4, 2, TPixelFormat::Argb32);
+    ASSERT_TRUE(level->CopyTo(back));
+    EXPECT_EQ(renderer.ReadbackCount() - before, c.Readbacks + 1);  // the copy reads back
+    bool written = c.Mode != TLockMode::ReadOnly;
+    EXPECT_EQ(back.Pixel(1, 1), kOld);
+    EXPECT_EQ(back.Pixel(2, 0), written ? kNew : kOld);
+    EXPECT_EQ(back.Pixel(3, 1), written ? kNew : kOld);
+  }
+}
+
 TEST(GLRenderer, VolumeTexturesHoldEverySlice) {
   TOffscreenRenderer r(1, 1);
   ASSERT_TRUE(r.Ready());
@@ -306,7 +346,7 @@ TEST(GLRenderer, ALostDeviceFailsEveryOperationAndTellsItsTarget) {
   TRef<T3DSurface> back;
   EXPECT_FALSE(renderer.GetBackBuffer(back));
   // Resources made before the loss fail too, and go without touching GL.
-  EXPECT_FALSE(texture->GetLevel(0)->Lock({}, true).IsValid());
+  EXPECT_FALSE(texture->GetLevel(0)->Lock({}, TLockMode::ReadOnly).IsValid());
   texture.Reset();
   r.Target().SetMessenger(nullptr);
 }

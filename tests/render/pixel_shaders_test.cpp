@@ -54,7 +54,7 @@ class PixelShaders : public ::testing::Test {
     auto texture = R().CreateTexture(width, height, 1, kManagedTexture, format);
     EXPECT_TRUE(texture);
     TRef<T3DSurface> level = texture->GetLevel(0);
-    TSurfaceLock lock = level->Lock({}, false);
+    TSurfaceLock lock = level->Lock({}, TLockMode::ReadWrite);
     for (int32_t y = 0; y < height; ++y)
       ArgbRowToSurface(format, pixels.data() + static_cast<size_t>(y) * width, width, lock.Row(y));
     EXPECT_TRUE(level->Unlock(lock));

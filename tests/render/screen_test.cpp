@@ -57,7 +57,7 @@ class TPatternTexture : public TCustomTexture {
   bool FillContents(T3DTexture& texture) override {
     ++Fills;
     TRef<T3DSurface> level = texture.GetLevel(0);
-    TSurfaceLock lock = level->Lock({}, false);
+    TSurfaceLock lock = level->Lock({}, TLockMode::ReadWrite);
     if (!lock.IsValid()) return false;
     for (int32_t y = 0; y < 2; ++y) ArgbRowToSurface(lock.Format, kTexels + 2 * y, 2, lock.Row(y));
     return level->Unlock(lock);

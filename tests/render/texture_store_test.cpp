@@ -1,6 +1,7 @@
 // The texture sets kept with a picture, what their tiles are filled with
-// (premultiplied colours, sprite sheet cells with their own aprons), and
-// sets that outlive their screen.
+// (premultiplied colours, sprite sheet cells with their own aprons, opaque
+// pictures as they are, without reading a tile back), tiles filled ahead a
+// few at a time, and sets that outlive their screen.
 #include "render/textures/texture_store.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "render/device/screen.h"
 #include "render/gl/gl_engine.h"
+#include "render/textures/texture_uploads.h"
 #include "render_test_support.h"
 
 namespace viv {
@@ -203,6 +205,89 @@ TEST_F(TextureStoreTest, ASheetCellMagnifiedShowsNothingOfItsNeighbours) {
   // After a lost device the sheet's tiles come back the same.
   fScreen->Renderer()->SimulateDeviceLoss();
   EXPECT_EQ(draw(*sheet), pixels);
+}
+
+TEST_F(TextureStoreTest, TilesAreFilledWithoutReadingThemBack) {
+  struct TCase {
+    const char* Name;
+    TPixelFormat Format;
+    uint32_t Colour;  // the picture's, one colour
+    uint32_t Texel;   // premultiplied in the tile
+  };
+  const TCase kCases[] = {
+      // An opaque picture is read from its own 24 bits: no 32-bit copy, and
+      // premultiplying by an alpha of 255 would change nothing.
+      {"rgb24", TPixelFormat::Rgb24, 0xFF204060, 0xFF204060},
+      // 0x80 x 0x80 / 255 = 64.25 -> 0x40.
+      {"argb32", TPixelFormat::Argb32, 0x80808080, 0x80404040},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    auto bitmap = MakeRef<TBitmap>(600, 200, c.Format);  // 510 + 90 pixels across: 2 tiles
+    bitmap->Fill(c.Colour);
+    auto picture = Picture(bitmap);
+    TMultiTexture6* set = TextureSetFor(*picture, *fManager, 0, 1, 1, false, false);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->View().PictureFormat(), c.Format);
+    EXPECT_EQ(set->View().Opaque(), c.Format != TPixelFormat::Argb32);
+    set->SetPremultiplied(true);
+    ASSERT_TRUE(fScreen->BeginScene());
+    T3DRenderer& renderer = *fScreen->Renderer();
+    int64_t before = renderer.ReadbackCount();
+    ASSERT_TRUE(set->Upload(*fScreen));
+    EXPECT_EQ(set->Tiles().size(), 2u);
+    EXPECT_EQ(renderer.ReadbackCount(), before);
+    for (const auto& tile : set->Tiles()) {
+      TPixelSize size = tile->GetSize();
+      TBitmap read(size.Width, size.Height, TPixelFormat::Argb32);
+      ASSERT_TRUE(tile->GetTexture(renderer)->GetLevel(0)->CopyTo(read));
+      EXPECT_EQ(read.Pixel(0, 0), c.Texel);  // the apron repeats the edge
+      EXPECT_EQ(read.Pixel(5, 7), c.Texel);
+    }
+    // A picture that cannot be decoded again keeps its pixels.
+    EXPECT_TRUE(set->View().Holds());
+    // Straight colours are the same texels for an opaque picture: nothing to fill again.
+    set->SetPremultiplied(false);
+    EXPECT_EQ(set->Uploaded(), c.Format != TPixelFormat::Argb32);
+    fScreen->EndScene(false);
+  }
+}
+
+TEST_F(TextureStoreTest, UploadsAheadFillAtLeastOneTilePerRun) {
+  auto bitmap = MakeRef<TBitmap>(1000, 700, TPixelFormat::Rgb24);
+  bitmap->Fill(0xFF336699);
+  auto picture = Picture(bitmap);
+  TMultiTexture6* set = TextureSetFor(*picture, *fManager, 0, 1, 1, false, false);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->Tiles().size(), 4u);
+  TTextureUploads uploads;
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  uploads.Add(picture, TRef<TMultiTexture6>(set));  // once is enough
+  EXPECT_EQ(uploads.Pending(), 1u);
+  ASSERT_TRUE(fScreen->BeginScene());
+  // No time at all still fills one tile a run, in order.
+  for (size_t filled = 1; filled <= 4; ++filled) {
+    EXPECT_EQ(uploads.Run(*fScreen, TTextureUploads::TMilliseconds(0)), 1);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(set->Tiles()[i]->IsFilled(), i < filled) << i;
+  }
+  EXPECT_EQ(uploads.Pending(), 0u);
+  EXPECT_TRUE(set->Uploaded());
+  EXPECT_EQ(uploads.Run(*fScreen, TTextureUploads::TMilliseconds(0)), 0);
+  // A set already on the device is not queued; one whose picture goes leaves the queue.
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  EXPECT_EQ(uploads.Pending(), 0u);
+  fScreen->Renderer()->SimulateDeviceLoss();
+  ASSERT_TRUE(fScreen->BeginScene());
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  EXPECT_EQ(uploads.Pending(), 1u);
+  uploads.Forget(*picture);
+  EXPECT_EQ(uploads.Pending(), 0u);
+  // Nor does the queue keep a set its picture let go of: its slide went.
+  uploads.Add(picture, TRef<TMultiTexture6>(set));
+  ReleaseTextureStore(*picture, *fManager);
+  EXPECT_EQ(uploads.Run(*fScreen, TTextureUploads::TMilliseconds(0)), 0);
+  EXPECT_EQ(uploads.Pending(), 0u);
+  fScreen->EndScene(false);
 }
 
 TEST_F(TextureStoreTest, ASetOutlivingItsDrawerAndScreen) {

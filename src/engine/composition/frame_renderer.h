@@ -38,6 +38,7 @@ class TFrameRenderer {
   TRef<TBitmap> Render(double time, TFrameReport* report = nullptr);
 
   TVivSlideLoader& Loader() const { return *fLoader; }
+  T3DDrawer& Drawer() const { return *fDrawer; }
   TThirdSlide& Overlay() const { return *fOverlay; }
   const std::vector<TRef<TDrawContainer>>& SlideList() const { return fSlideList; }
   T3DDrawer& Drawer() const { return *fDrawer; }

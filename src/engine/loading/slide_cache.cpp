@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/exceptions.h"
+#include "engine/loading/slide_preparation.h"
 
 namespace viv {
 
@@ -36,6 +37,8 @@ bool TSlideCache::Update(double time) {
     if (present) continue;
     TRef<TDrawContainer> container = fProducer->CreateContainer(index);
     if (ContainerCreated) ContainerCreated(*container);
+    // Decoded here, on the loader's thread, not when the slide first draws.
+    if (container->Slide) PrepareSlidePictures(*container->Slide);
     auto at = std::find_if(fContainers.begin(), fContainers.end(),
                            [&](const auto& c) { return c->Index > index; });
     fContainers.insert(at, container);

@@ -21,6 +21,9 @@ namespace {
 constexpr auto kLoaderStopPause = std::chrono::milliseconds(3);
 // A hit test at the very start of the show counts as just after it.
 constexpr double kHitTimeAtZero = 0.1;
+// Tiles of the coming slides filled per pass, between frames: about one
+// 512 x 512 tile on the software renderer.
+constexpr auto kUploadBudget = std::chrono::duration<double, std::milli>(4);
 
 std::string BoolText(bool value) { return value ? "True" : "False"; }
 
@@ -255,7 +258,15 @@ void TVivEngine::HandleMessage(int32_t code, TRefObject* data) {
 void TVivEngine::UpdateDialogFlag() { fDialogOpen.store(fOverlay && fOverlay->DialogCount() > 0); }
 
 void TVivEngine::HandleSlideList(TSlideData& data) {
+  std::vector<TRef<TDrawContainer>> previous = std::move(fSlideList);
   fSlideList = data.Containers();
+  // A new slide's textures are made now and filled between frames, before it shows.
+  if (fDrawController->HasDrawer()) {
+    for (const auto& container : fSlideList)
+      if (container->Slide &&
+          std::find(previous.begin(), previous.end(), container) == previous.end())
+        fDrawController->Drawer().PrepareResources(*container->Slide);
+  }
   std::string line = ">>>>>>>>>>>>> slide list synched : ";
   for (const auto& container : fSlideList)
     line += "  " + std::to_string(Truncated(container->Info.StartTime)) + "-" +
@@ -531,8 +542,7 @@ void TVivEngine::LoopBody() {
 
   if (fPlaying && fMarks.ActionIndex >= 0 && current >= fMarks.ActionTime) {
     std::string file = ReachedAction(fSource->Timeline(), current, fMarks);
-    if (!file.empty() && fSlideActionsEnabled.load())
-      ExecuteAction({TActionKind::RunApp, 0, file});
+    if (!file.empty() && fSlideActionsEnabled.load()) ExecuteAction({TActionKind::RunApp, 0, file});
   }
 
   // Shadows made in the background reach their objects here, on the thread that draws them.
@@ -541,10 +551,13 @@ void TVivEngine::LoopBody() {
   if (!fSlideList.empty() && SlidesReady(false))
     drawn = DrawFrame(
         (flags & (TVivDrawController::kStateRefresh | TVivDrawController::kStateLost)) != 0);
+  // Pictures still waiting for the device keep the loop going until they are up.
+  bool uploading = fDrawController->HasDrawer() && fDrawController->Drawer().UploadsPending() > 0;
+  if (uploading) fDrawController->Drawer().UploadAhead(kUploadBudget);
 
   auto now = std::chrono::steady_clock::now();
   double passed = std::chrono::duration<double, std::milli>(now - fLastLoop).count();
-  Events().WaitForWork(WaitAfterPass(drawn, passed));
+  Events().WaitForWork(WaitAfterPass(drawn || uploading, passed));
   fLastLoop = std::chrono::steady_clock::now();
 
   // Where the show comes to rest is reported even within the step of the last report.
@@ -556,16 +569,16 @@ void TVivEngine::LoopBody() {
   }
 }
 
-std::chrono::microseconds TVivEngine::WaitAfterPass(bool drawn, double passMs) const {
+std::chrono::microseconds TVivEngine::WaitAfterPass(bool busy, double passMs) const {
   using std::chrono::microseconds;
   microseconds pacing = passMs <= kLongPass ? kShortSleep : kLongSleep;
-  // Passes a test drives, or a frame was drawn: more may follow at once (an
-  // animation, a fade). The loop also polls what changes without a message:
-  // a start waiting for the music or the slides, a pause the music player has
-  // yet to take, shadows being made in the background.
+  // Passes a test drives, a frame was drawn or pictures are going up to the
+  // device: more may follow at once (an animation, a fade, the next tiles). The loop also polls
+  // what changes without a message: a start waiting for the music or the slides, a pause the music
+  // player has yet to take, shadows being made in the background.
   bool waitingToStart = fShowOpen && !fPlaying && !fPaused && !fHeldAtBarrier.load() &&
                         !(fOverlay && fOverlay->HoldsPlayback());
-  if (fDriven || drawn || waitingToStart || fResumeInPlace ||
+  if (fDriven || busy || waitingToStart || fResumeInPlace ||
       (fLoader && fLoader->Producer().PictureQueue().Pending() > 0))
     return pacing;
   if (!fPlaying) return fIdleWait;

@@ -146,7 +146,7 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // How long the loop may wait for work after a pass: a short pause while a
   // frame was drawn or something is in flight that nobody announces, up to
   // the next frame's time while playing, and long while nothing changes.
-  std::chrono::microseconds WaitAfterPass(bool drawn, double passMs) const;
+  std::chrono::microseconds WaitAfterPass(bool busy, double passMs) const;
   void HitTest(const TMouseInput& data);
   void ExecuteAction(const TVivActionInfo& action);
   void Capture();

@@ -21,6 +21,8 @@ class TJpegBitmapStore : public TSysBitmapStore {
   TJpegBitmapStore(std::string name, std::string bytes, int32_t width, int32_t height, bool grey);
   std::string_view ClassName() const override { return "TJpegBitmapStore"; }
   std::string_view LoaderName() const override { return "jpeg"; }
+  // The file's bytes stay: any level decodes again to the same pixels.
+  bool DecodesAgain() const override { return true; }
 
  protected:
   // 24-bit pictures, greyscale expanded; raises EJPEG when the body is corrupt

@@ -238,6 +238,11 @@ void TVivImage::CommitState(bool recursive) {
 }
 
 int TVivImage::ReductionLevel(float displayScale) {
+  fReductionLevel = ExpectedReductionLevel(displayScale);
+  return fReductionLevel;
+}
+
+int TVivImage::ExpectedReductionLevel(float displayScale) const {
   // Animated pictures keep every frame at full size.
   if (Kind() == TObjectKind::AniImage) return 0;
   TSizeF drawn = MaxDrawnSize();
@@ -245,8 +250,7 @@ int TVivImage::ReductionLevel(float displayScale) {
                                     drawn.Width * displayScale, drawn.Height * displayScale);
   // A texture made smaller than full size is not made larger again.
   if (fReductionLevel > 0) level = std::max(level, fReductionLevel);
-  fReductionLevel = level;
-  return fReductionLevel;
+  return level;
 }
 
 }  // namespace viv

@@ -69,6 +69,9 @@ class TVivImage : public TVivObject {
   // The level to make the texture at, from the drawn-size estimate; never
   // lowered once a level above 0 was used.
   int ReductionLevel(float displayScale);
+  // The level ReductionLevel would give now, without remembering it: what
+  // the slide loader decodes ahead of the first drawing.
+  int ExpectedReductionLevel(float displayScale) const;
 
   // The picture's colour conversion table for the display (none when it needs none).
   TBitmap* GetColorLut() const { return fColorLut.Get(); }

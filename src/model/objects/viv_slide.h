@@ -107,11 +107,13 @@ class TVivSlide : public TVivObject {
   TRef<TRefObject> TransitionFilter;
   std::function<void(TObjectDrawer&)> DrawCallback;
 
+  // The slide and every object of its tree, parents before their children.
+  void ForEachObject(const std::function<void(TVivObject&)>& visit);
+
  protected:
   void Cleanup() override;
 
  private:
-  void ForEachObject(const std::function<void(TVivObject&)>& visit);
   void BuildContent(TIniSection* section, TIniSection* main, const TNodeTiming& actual,
                     const TKeyframeScaling& scaling);
   void ManageBackgroundColours();

@@ -48,11 +48,17 @@ struct TSurfaceLock {
   size_t Pitch = 0;
   TPixelRect Rect;
   TSurfaceFormat Format = TSurfaceFormat::Argb32;
-  bool ReadOnly = true;
+  bool ReadOnly = true;  // Unlock leaves the surface as it was
 
   bool IsValid() const { return Bits != nullptr; }
   uint8_t* Row(int32_t y) const { return Bits + static_cast<size_t>(y) * Pitch; }
 };
+
+// What a lock is for. ReadOnly and ReadWrite hand out what the surface
+// holds; WriteOnly hands out undefined bytes that the caller overwrites in
+// full (every row of the rectangle), which spares reading the surface back
+// from the device, a stall of the whole pipeline on a real GPU.
+enum class TLockMode : uint8_t { ReadOnly, ReadWrite, WriteOnly };
 
 // A surface: a level of a texture, a render target or the back buffer.
 class T3DSurface : public TRefObject {
@@ -64,7 +70,7 @@ class T3DSurface : public TRefObject {
   virtual TSurfaceFormat GetPixelFormat() const = 0;
   // The pixels of rect (all of the surface when rect is empty). A lock that
   // is not read-only writes its rows back on Unlock; a read-only one does not.
-  virtual TSurfaceLock Lock(const TPixelRect& rect, bool readOnly) = 0;
+  virtual TSurfaceLock Lock(const TPixelRect& rect, TLockMode mode) = 0;
   virtual bool Unlock(TSurfaceLock& lock) = 0;
 };
 
@@ -277,6 +283,11 @@ class T3DRenderer : public TRefObject {
   // Drops every device object as a lost device would (debug option and
   // tests): from then on the renderer is Lost.
   virtual void SimulateDeviceLoss() = 0;
+
+  // How many times the device's pixels were read back into memory (locks
+  // that keep what a surface held, copies to bitmaps) since the renderer was
+  // made; each waits for the device to finish what it was given.
+  virtual int64_t ReadbackCount() const = 0;
 };
 
 struct TDisplayMode {

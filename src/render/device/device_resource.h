@@ -63,6 +63,8 @@ class TCustomTexture : public TDeviceResource {
   void DropBackend() override;
   // The contents are made again on next use.
   void Invalidate() { fContentsValid = false; }
+  // A backend texture holds the contents: the next GetTexture fills nothing.
+  bool IsFilled() const { return fBackend && fContentsValid; }
 
   bool Filtering = true;
   bool MipMapping = false;

@@ -1,5 +1,9 @@
 #include "render/device/surface_formats.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace viv {
 namespace {
 
@@ -50,14 +54,18 @@ void SurfaceRowToArgb(TSurfaceFormat format, const uint8_t* row, int32_t width, 
 }
 
 void ArgbRowToSurface(TSurfaceFormat format, const uint32_t* in, int32_t width, uint8_t* row) {
+  if (format == TSurfaceFormat::Argb32 || format == TSurfaceFormat::Xrgb32) {
+    // A 0xAARRGGBB word in memory is blue, green, red, alpha already.
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(row, in, static_cast<size_t>(std::max(width, 0)) * 4);
+    return;
+  }
   for (int32_t x = 0; x < width; ++x) {
     uint32_t c = in[x];
     uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     switch (format) {
       case TSurfaceFormat::Argb32:
-      case TSurfaceFormat::Xrgb32:
-        for (int i = 0; i < 4; ++i) row[4 * x + i] = static_cast<uint8_t>(c >> (8 * i));
-        break;
+      case TSurfaceFormat::Xrgb32: break;  // copied whole above
       case TSurfaceFormat::Rgb24:
         row[3 * x] = static_cast<uint8_t>(b);
         row[3 * x + 1] = static_cast<uint8_t>(g);

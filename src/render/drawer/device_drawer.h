@@ -153,6 +153,9 @@ class TDeviceDrawer : public TRefObject, public TObjectDrawer {
   void DrawBox(TVivBox& box) override;
   void DrawViewPort(TVivViewPort& viewport) override;
   void DrawSlide(TVivSlide& slide) override;
+  // Makes the texture sets of the slide's images and shadows as their first
+  // drawing will ask for them (PrepareImage), so that it fills nothing.
+  void PrepareResources(TVivSlide& slide);
   // A lookup texture of this device, remade from its table and chain after a lost device.
   virtual TRef<TColorLookupTexture> MakeLookupTexture(TColorLookupTexture::TKind kind,
                                                       std::vector<uint32_t> base,

@@ -108,6 +108,32 @@ void TDeviceDrawer::DrawImage(TVivImage& image) {
             frame.AxisX, shown);
 }
 
+void TDeviceDrawer::PrepareResources(TVivSlide& slide) {
+  // Before the first frame the view has no scale: the levels are not known.
+  if (!(DisplayScale() > 0)) return;
+  slide.ForEachObject([&](TVivObject& object) {
+    auto* image = dynamic_cast<TVivImage*>(&object);
+    if (!image || !image->Frame().Valid) return;
+    bool animated = image->Kind() == TObjectKind::AniImage;
+    // The settings of the texture key, as DrawImage makes them.
+    TImageDrawParams params;
+    params.Antialiased = image->Antialiased() && !animated;
+    params.Premultiplied = true;
+    params.MipLevel = image->ExpectedReductionLevel(DisplayScale());
+    params.Animated = animated;
+    if (animated) {
+      params.Columns = std::max(1, image->Animation().Columns);
+      params.Rows = std::max(1, image->Animation().Rows);
+    }
+    if (TPictureStore* picture = image->ShownPicture().Store()) PrepareImage(*picture, params);
+    if (TPictureStore* shadow = image->ShadowPicture(); shadow && image->Shadow().Enabled) {
+      TImageDrawParams shadowParams;
+      shadowParams.Premultiplied = true;
+      PrepareImage(*shadow, shadowParams);
+    }
+  });
+}
+
 TRef<TColorLookupTexture> TDeviceDrawer::LookupTexture(TColorGradeWrapper& wrapper, int kind) {
   auto* made = dynamic_cast<TColorLookupTexture*>(wrapper.Texture.Get());
   if (made && !wrapper.Changed && wrapper.TextureKind == kind)

@@ -61,6 +61,7 @@ void T3DDrawer::BindTarget(TRef<TDrawTarget> target) {
 
 void T3DDrawer::Close() {
   std::lock_guard guard(fLock);
+  fUploads.Clear();
   fEffecter->Reset();
   fScreen->BindTarget(nullptr);
 }
@@ -787,14 +788,27 @@ void T3DDrawer::PrepareImage(TPictureStore& picture, const TImageDrawParams& par
   auto* store = dynamic_cast<TBitmapStore*>(&picture);
   if (!store) return;
   std::lock_guard guard(fLock);
-  TextureSetFor(*store, *fTextures, std::clamp(params.MipLevel, 0, kMaxMipLevel), params.Columns,
-                params.Rows, params.Antialiased, params.Animated);
+  TMultiTexture6* set =
+      TextureSetFor(*store, *fTextures, std::clamp(params.MipLevel, 0, kMaxMipLevel),
+                    params.Columns, params.Rows, params.Antialiased, params.Animated);
+  if (!set) return;
+  // Filled as DrawImage will want them, or the first drawing fills them again.
+  bool grading = params.Grading != TColourGrading::None && params.Lower && params.Upper;
+  set->SetPremultiplied(params.Premultiplied || grading);
+  fUploads.Add(TRef<TBitmapStore>(store), TRef<TMultiTexture6>(set));
+}
+
+int T3DDrawer::UploadAhead(TTextureUploads::TMilliseconds budget) {
+  std::lock_guard guard(fLock);
+  if (!Renderer()) return 0;
+  return fUploads.Run(*fScreen, budget);
 }
 
 void T3DDrawer::ReleaseImage(TPictureStore& picture) {
   auto* store = dynamic_cast<TBitmapStore*>(&picture);
   if (!store) return;
   std::lock_guard guard(fLock);
+  fUploads.Forget(*store);
   ReleaseTextureStore(*store, *fTextures);
 }
 

@@ -17,6 +17,7 @@
 #include "render/textures/box_antialiaser.h"
 #include "render/textures/render_target_pool.h"
 #include "render/textures/texture_tiles.h"
+#include "render/textures/texture_uploads.h"
 
 namespace viv {
 
@@ -33,7 +34,12 @@ class T3DDrawer : public TDeviceDrawer {
   bool InEffect() const override { return fInEffect; }
   void BindTarget(TRef<TDrawTarget> target) override;
   void Close() override;
+  // Makes the picture's texture set and queues its tiles for UploadAhead.
   void PrepareImage(TPictureStore& picture, const TImageDrawParams& params) override;
+  // Fills queued tiles for about budget between frames (at least one);
+  // returns how many it filled.
+  int UploadAhead(TTextureUploads::TMilliseconds budget);
+  size_t UploadsPending() const { return fUploads.Pending(); }
   void ReleaseImage(TPictureStore& picture) override;
   void SetFixedViewSize(int32_t width, int32_t height) override;
   // Frames map the logical view onto this rectangle of the target (the part
@@ -109,6 +115,7 @@ class T3DDrawer : public TDeviceDrawer {
   std::unique_ptr<TSlideEffecter> fEffecter;
   std::unique_ptr<TBoxAntialiaser> fAntialiaser;
   TRef<TTextureManager6> fTextures;
+  TTextureUploads fUploads;
   std::vector<TRef<T3DYUV>> fVideoFrames;
   std::map<std::string, TRef<TShader>> fShaders;
   TRef<TColorLookupTexture> fIdentityGrid;

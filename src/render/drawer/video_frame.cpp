@@ -26,7 +26,7 @@ void TVideoPlaneTexture::SetPixels(const uint8_t* pixels, size_t pitch) {
 bool TVideoPlaneTexture::FillContents(T3DTexture& texture) {
   if (fPixels.empty()) return false;
   TRef<T3DSurface> level = texture.GetLevel(0);
-  TSurfaceLock lock = level ? level->Lock({}, false) : TSurfaceLock{};
+  TSurfaceLock lock = level ? level->Lock({}, TLockMode::WriteOnly) : TSurfaceLock{};
   if (!lock.IsValid()) return false;
   size_t rowBytes = static_cast<size_t>(GetSize().Width) * SurfaceBytesPerPixel(Format());
   for (int32_t y = 0; y < lock.Rect.Height(); ++y)

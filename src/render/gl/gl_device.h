@@ -40,9 +40,14 @@ class TGLDevice : public TRefObject {
   bool Check(std::string_view what);
   int64_t LastResult() const { return fLastResult; }
 
+  // Pixels read back from the device into memory (glGetTexImage).
+  void CountReadback() { fReadbacks.fetch_add(1, std::memory_order_relaxed); }
+  int64_t ReadbackCount() const { return fReadbacks.load(std::memory_order_relaxed); }
+
  private:
   std::unique_ptr<TGLContext> fContext;
   std::atomic<int64_t> fLastResult = 0;
+  std::atomic<int64_t> fReadbacks = 0;
 };
 
 }  // namespace viv

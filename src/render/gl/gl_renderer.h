@@ -55,6 +55,7 @@ class TGLRenderer : public T3DRenderer {
   bool UseShader(T3DShader* shader) override;
   bool SetShaderConstants(int32_t start, const float* values, int32_t count, bool vertex) override;
   void SimulateDeviceLoss() override;
+  int64_t ReadbackCount() const override { return fDevice->ReadbackCount(); }
 
   // Allows anisotropic minification up to min(4, the device's maximum).
   void SetAnisotropy(bool wanted) { fAnisotropyWanted = wanted; }

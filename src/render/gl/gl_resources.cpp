@@ -59,6 +59,7 @@ bool TGLLevelSurface::ReadLevel(std::vector<uint8_t>& pixels) {
   PackRows();
   glBindTexture(GL_TEXTURE_2D, fTexture->Name());
   glGetTexImage(GL_TEXTURE_2D, fLevel, gl.Format, gl.Type, pixels.data());
+  device.CountReadback();
   return device.Check("Lock");
 }
 
@@ -77,24 +78,30 @@ bool TGLLevelSurface::CopyTo(TBitmap& sink) {
   return true;
 }
 
-TSurfaceLock TGLLevelSurface::Lock(const TPixelRect& rect, bool readOnly) {
+TSurfaceLock TGLLevelSurface::Lock(const TPixelRect& rect, TLockMode mode) {
   std::lock_guard guard(DeviceMutex());
   TPixelRect whole{0, 0, fSize.Width, fSize.Height};
   TPixelRect area = rect.IsEmpty() ? whole : Intersect(rect, whole);
   if (area.IsEmpty() || !fLocked.empty()) return {};
-  std::vector<uint8_t> level;
-  if (!ReadLevel(level)) return {};
   TSurfaceFormat format = GetPixelFormat();
-  size_t levelPitch = RowBytes(format, fSize.Width);
   size_t pitch = RowBytes(format, area.Width());
-  size_t skip = RowBytes(format, area.Left);
-  fLocked.resize(pitch * static_cast<size_t>(area.Height()));
-  for (int32_t y = 0; y < area.Height(); ++y) {
-    std::memcpy(fLocked.data() + pitch * static_cast<size_t>(y),
-                level.data() + levelPitch * static_cast<size_t>(area.Top + y) + skip, pitch);
+  if (mode == TLockMode::WriteOnly) {
+    // The caller writes every byte: nothing is read from the device.
+    if (!fTexture->Device().Alive()) return {};
+    fLocked.resize(pitch * static_cast<size_t>(area.Height()));
+  } else {
+    std::vector<uint8_t> level;
+    if (!ReadLevel(level)) return {};
+    size_t levelPitch = RowBytes(format, fSize.Width);
+    size_t skip = RowBytes(format, area.Left);
+    fLocked.resize(pitch * static_cast<size_t>(area.Height()));
+    for (int32_t y = 0; y < area.Height(); ++y) {
+      std::memcpy(fLocked.data() + pitch * static_cast<size_t>(y),
+                  level.data() + levelPitch * static_cast<size_t>(area.Top + y) + skip, pitch);
+    }
   }
   fLockedRect = area;
-  return {fLocked.data(), pitch, area, format, readOnly};
+  return {fLocked.data(), pitch, area, format, mode == TLockMode::ReadOnly};
 }
 
 bool TGLLevelSurface::Unlock(TSurfaceLock& lock) {
@@ -170,6 +177,7 @@ TSurfaceLock TGLVolumeTexture::LockLevel(int32_t level) {
   PackRows();
   glBindTexture(GL_TEXTURE_3D, fName);
   glGetTexImage(GL_TEXTURE_3D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, fLocked.data());
+  fDevice->CountReadback();
   if (!fDevice->Check("LockLevel")) {
     fLocked.clear();
     return {};

@@ -23,7 +23,7 @@ class TGLLevelSurface : public T3DSurface {
   bool CopyTo(TBitmap& sink) override;
   TPixelSize GetSize() const override { return fSize; }
   TSurfaceFormat GetPixelFormat() const override;
-  TSurfaceLock Lock(const TPixelRect& rect, bool readOnly) override;
+  TSurfaceLock Lock(const TPixelRect& rect, TLockMode mode) override;
   bool Unlock(TSurfaceLock& lock) override;
 
   TGLTexture& Texture() const { return *fTexture; }

@@ -17,7 +17,7 @@ uint8_t TBoxAntiTexture::RampAlpha(int32_t i) {
 
 bool TBoxAntiTexture::FillContents(T3DTexture& texture) {
   TRef<T3DSurface> level = texture.GetLevel(0);
-  TSurfaceLock lock = level ? level->Lock({}, false) : TSurfaceLock{};
+  TSurfaceLock lock = level ? level->Lock({}, TLockMode::WriteOnly) : TSurfaceLock{};
   if (!lock.IsValid() || lock.Rect.Width() != kWidth) return false;
   uint32_t row[kWidth];
   for (int32_t i = 0; i < kWidth; ++i)

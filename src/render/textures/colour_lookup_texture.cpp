@@ -42,7 +42,7 @@ TBaseTexture* TColorLookupTexture::GetTexture(T3DRenderer& renderer) {
                                                     kManagedTexture, TSurfaceFormat::Argb32);
     if (!curve) return nullptr;
     TRef<T3DSurface> level = curve->GetLevel(0);
-    TSurfaceLock lock = level->Lock({}, false);
+    TSurfaceLock lock = level->Lock({}, TLockMode::WriteOnly);
     if (!lock.IsValid()) return nullptr;
     ArgbRowToSurface(lock.Format, table.data(), kLutCurveWidth, lock.Row(0));
     if (!level->Unlock(lock)) return nullptr;

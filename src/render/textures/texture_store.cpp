@@ -1,6 +1,7 @@
 #include "render/textures/texture_store.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace viv {
 
@@ -55,11 +56,15 @@ void ReleaseTextureStore(TBitmapStore& picture, const TTextureManager6& manager)
 TRef<TMultiTexture6> MakeMultiTexture(TTextureManager6& manager, TBitmapStore& picture, int level,
                                       const TSheetLayout* sheet) {
   if (!manager.Screen()) return nullptr;
-  TRef<TBitmap> bitmap = picture.GetMipLevel(level, TPixelFormat::Argb32);
+  // Tiles take every format as it is: a picture without alpha is read from
+  // its own level, not from a 32-bit copy of it.
+  TRef<TBitmap> bitmap = picture.GetMipLevel(level);
   if (!bitmap) return nullptr;
   auto texture =
       MakeRef<TMultiTexture6>(TRef<TTextureManager6>(&manager), std::move(bitmap), sheet);
   if (texture->Tiles().empty()) return nullptr;
+  // Blended as the 32-bit textures they are, opaque pictures too.
+  texture->AlphaBlended = true;
   return texture;
 }
 
@@ -74,6 +79,18 @@ TMultiTexture6* TextureSetFor(TBitmapStore& picture, TTextureManager6& manager, 
   TRef<TMultiTexture6> texture =
       MakeMultiTexture(manager, picture, level, animated ? &sheet : nullptr);
   if (!texture) return nullptr;
+  if (picture.DecodesAgain()) {
+    // The set lives in the picture's own store, so the picture outlives it.
+    TBitmapStore* source = &picture;
+    texture->SetRefetch({[source, level]() -> TRef<TBitmap> {
+                           try {
+                             return source->GetMipLevel(level);
+                           } catch (const std::exception&) {
+                             return nullptr;  // the tiles stay unfilled
+                           }
+                         },
+                         [source, level] { source->ForgetLevels(level); }});
+  }
   TMultiTexture6* result = texture.Get();
   store.Add(std::move(key), std::move(texture));
   return result;

@@ -62,19 +62,23 @@ void TTextureTile::Show(TRef<TTileBitmap> view, const TTilePlacement& placement)
 void TTextureTile::SetPremultiplied(bool premultiplied) {
   if (premultiplied == fPremultiplied) return;
   fPremultiplied = premultiplied;
-  Invalidate();
+  // An opaque picture's texels are the same either way: no fill, no decoding again.
+  if (!fView || !fView->Opaque()) Invalidate();
 }
 
 bool TTextureTile::FillContents(T3DTexture& texture) {
-  if (!fView) return false;
+  if (!fView || !fView->Acquire()) return false;
   TRef<T3DSurface> level = texture.GetLevel(0);
-  TSurfaceLock lock = level ? level->Lock({}, false) : TSurfaceLock{};
+  // Every texel is written below: nothing to read back first.
+  TSurfaceLock lock = level ? level->Lock({}, TLockMode::WriteOnly) : TSurfaceLock{};
   if (!lock.IsValid()) return false;
   int32_t width = lock.Rect.Width();
+  // Colour times an alpha of 255 is the colour.
+  bool premultiply = fPremultiplied && !fView->Opaque();
   std::vector<uint32_t> row(static_cast<size_t>(width));
   for (int32_t j = 0; j < lock.Rect.Height(); ++j) {
     fView->ReadRow(fPlacement.X, fPlacement.Y + j, width, row.data());
-    if (fPremultiplied)
+    if (premultiply)
       for (uint32_t& texel : row) texel = PremultiplyColour(texel);
     ArgbRowToSurface(lock.Format, row.data(), width, lock.Row(j));
   }
@@ -122,6 +126,7 @@ TTextureManager6::TTextureManager6(T3DScreen& screen) : fSerial(++gManagerSerial
 TMultiTexture6::TMultiTexture6(TRef<TTextureManager6> manager, TRef<TBitmap> picture,
                                const TSheetLayout* sheet)
     : fManager(std::move(manager)), fView(MakeRef<TTileBitmap>(std::move(picture), sheet)) {
+  AlphaBlended = HasAlpha(fView->PictureFormat());
   for (const TTilePlacement& placement : CoverWithTiles(0, 0, fView->Width(), fView->Height())) {
     TRef<TTextureTile> tile = fManager->Pool(placement.Pool).Take();
     if (!tile) {
@@ -135,6 +140,34 @@ TMultiTexture6::TMultiTexture6(TRef<TTextureManager6> manager, TRef<TBitmap> pic
 
 TMultiTexture6::~TMultiTexture6() {
   for (auto& tile : fTiles) fManager->Pool(tile->Placement().Pool).GiveBack(std::move(tile));
+}
+
+bool TMultiTexture6::Upload(T3DScreen& screen) {
+  T3DRenderer* renderer = screen.Renderer();
+  if (!renderer || fTiles.empty()) return false;
+  bool ok = true;
+  for (auto& tile : fTiles) ok = tile->Screen() == &screen && tile->GetTexture(*renderer) && ok;
+  LetGoWhenUploaded();
+  return ok && Uploaded();
+}
+
+bool TMultiTexture6::UploadNext(T3DScreen& screen) {
+  T3DRenderer* renderer = screen.Renderer();
+  auto next = std::find_if(fTiles.begin(), fTiles.end(),
+                           [](const auto& tile) { return !tile->IsFilled(); });
+  if (!renderer || next == fTiles.end() || (*next)->Screen() != &screen) return false;
+  bool ok = (*next)->GetTexture(*renderer) && (*next)->IsFilled();
+  LetGoWhenUploaded();
+  return ok;
+}
+
+bool TMultiTexture6::Uploaded() const {
+  return !fTiles.empty() && std::all_of(fTiles.begin(), fTiles.end(),
+                                        [](const auto& tile) { return tile->IsFilled(); });
+}
+
+void TMultiTexture6::LetGoWhenUploaded() {
+  if (fView->Holds() && Uploaded()) fView->LetGo();
 }
 
 void TMultiTexture6::SetPremultiplied(bool premultiplied) {
@@ -191,10 +224,10 @@ bool TMultiTexture6::Draw(T3DScreen& screen, const TRectF& source, const std::ar
     if (part.Top == view.Top) flags |= edgeFlags & kEdgeTop;
     if (part.Right == view.Right) flags |= edgeFlags & kEdgeRight;
     if (part.Bottom == view.Bottom) flags |= edgeFlags & kEdgeBottom;
-    const TBatchTexture textures[] = {
-        {texture, fPremultiplied, HasAlpha(fView->Picture().Format())}};
+    const TBatchTexture textures[] = {{texture, fPremultiplied, AlphaBlended}};
     ok = DrawEdgeAntialiasedQuad(screen, corners, textures, flags) && ok;
   }
+  LetGoWhenUploaded();
   return ok;
 }
 

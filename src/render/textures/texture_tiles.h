@@ -61,7 +61,8 @@ class TTextureTile : public TCustomTexture {
   void Show(TRef<TTileBitmap> view, const TTilePlacement& placement);
   const TTilePlacement& Placement() const { return fPlacement; }
   // Texels with their colour multiplied by their alpha (the pictures are
-  // straight alpha); a change fills the tile again.
+  // straight alpha; an opaque picture's texels stay as they are); a change
+  // fills the tile again.
   void SetPremultiplied(bool premultiplied);
   bool IsPremultiplied() const { return fPremultiplied; }
 
@@ -129,13 +130,26 @@ class TMultiTexture6 : public TRefObject {
   const TTileBitmap& View() const { return *fView; }
   TTextureManager6& Manager() const { return *fManager; }
   // The picture's (the whole sheet's) size.
-  int32_t Width() const { return fView->Picture().Width(); }
-  int32_t Height() const { return fView->Picture().Height(); }
+  int32_t Width() const { return fView->PictureWidth(); }
+  int32_t Height() const { return fView->PictureHeight(); }
+  // Tiles that hold a picture decoded again on demand let go of its pixels
+  // once all of them are filled (see TTileBitmap::SetRefetch).
+  void SetRefetch(TPictureRefetch refetch) { fView->SetRefetch(std::move(refetch)); }
+  // Every tile filled now, on the screen's device, and the picture's pixels
+  // let go when they can be fetched again: drawing the set after this
+  // uploads nothing. False when a tile could not be filled.
+  bool Upload(T3DScreen& screen);
+  // Fills the first tile not yet filled; false when none was left or it
+  // could not be filled.
+  bool UploadNext(T3DScreen& screen);
+  bool Uploaded() const;
 
   uint8_t Opacity = 255;
   uint32_t TextColour = 0xFFFFFF;  // the vertex colour's red, green and blue
   bool Linear = true;              // bilinear filtering, else the nearest texel
   float LodBias = 0;               // handed to every tile's texture
+  // Drawn with alpha blending: set from the picture's format when made.
+  bool AlphaBlended = true;
   // Tiles filled with premultiplied colours, drawn as such; a change fills
   // them again.
   void SetPremultiplied(bool premultiplied);
@@ -153,6 +167,9 @@ class TMultiTexture6 : public TRefObject {
             uint8_t edgeFlags = 0);
 
  private:
+  // The pixels go once no tile needs them any more.
+  void LetGoWhenUploaded();
+
   TRef<TTextureManager6> fManager;
   TRef<TTileBitmap> fView;
   std::vector<TRef<TTextureTile>> fTiles;

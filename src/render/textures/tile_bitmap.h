@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/ref_object.h"
 #include "image/bitmap.h"
@@ -21,6 +22,13 @@ struct TSheetLayout {
 // 1024 pixels a side.
 inline constexpr int32_t kMaxSheetCells = 1024;
 
+// Where a view's picture comes from again once the view has let go of its
+// pixels: a source that keeps its compressed bytes decodes it anew.
+struct TPictureRefetch {
+  std::function<TRef<TBitmap>()> Fetch;  // the same pixels again; none when they cannot be had
+  std::function<void()> Forget;          // the source lets go of its decoded copy too
+};
+
 class TTileBitmap : public TRefObject {
  public:
   // sheet: none for a plain picture, whose view is the picture itself. A
@@ -29,7 +37,12 @@ class TTileBitmap : public TRefObject {
   // height / rows pixels; what the division leaves over is never shown.
   TTileBitmap(TRef<TBitmap> picture, const TSheetLayout* sheet);
 
-  const TBitmap& Picture() const { return *fPicture; }
+  // The picture's size and format, known while its pixels are let go.
+  int32_t PictureWidth() const { return fPictureWidth; }
+  int32_t PictureHeight() const { return fPictureHeight; }
+  TPixelFormat PictureFormat() const { return fPictureFormat; }
+  // Every pixel opaque: the picture's format has no alpha.
+  bool Opaque() const { return !HasAlpha(fPictureFormat); }
   // A sheet with aprons between its cells (a 1 x 1 sheet still has them).
   bool Animated() const { return fAnimated; }
   int32_t Columns() const { return fColumns; }
@@ -41,8 +54,18 @@ class TTileBitmap : public TRefObject {
   int32_t Width() const { return fWidth; }
   int32_t Height() const { return fHeight; }
   // count view pixels of row y from x on, as 0xAARRGGBB; places outside the
-  // view repeat its edge.
+  // view repeat its edge. The pixels must be held (Acquire).
   void ReadRow(int32_t x, int32_t y, int32_t count, uint32_t* out) const;
+
+  // Once every tile is filled the pixels need not stay in memory: a view
+  // that can fetch them again lets go of them (and so does its source), and
+  // fetches them when a tile is filled again, after a lost device.
+  void SetRefetch(TPictureRefetch refetch);
+  bool Holds() const { return static_cast<bool>(fPicture); }
+  // The pixels, fetched again when they were let go; false when they cannot be had.
+  bool Acquire();
+  // Lets go of the pixels when they can be fetched again; the others stay.
+  void LetGo();
 
   // A rectangle of picture pixels (within one cell) in view coordinates: the
   // cell is the one holding the rectangle's centre.
@@ -54,6 +77,9 @@ class TTileBitmap : public TRefObject {
   static int32_t SourceAt(int32_t v, int32_t cell, int32_t count);
 
   TRef<TBitmap> fPicture;
+  TPictureRefetch fRefetch;
+  int32_t fPictureWidth = 0, fPictureHeight = 0;
+  TPixelFormat fPictureFormat = TPixelFormat::Argb32;
   bool fAnimated = false;
   int32_t fColumns = 1, fRows = 1;
   int32_t fCellWidth = 0, fCellHeight = 0;
