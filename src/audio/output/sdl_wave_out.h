@@ -121,6 +121,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   bool fPlaying = false;
   std::vector<uint8_t> fStaging;
   std::atomic<uint64_t> fWritten{0};
+  std::atomic<uint64_t> fFilling{0};  // bytes of the refill in progress handed out so far
   std::atomic<bool> fStopRequested{false};
   std::atomic<int64_t> fStopFadeStart{-1};
 

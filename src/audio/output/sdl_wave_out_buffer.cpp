@@ -98,7 +98,7 @@ void TSdlWaveOutBuffer::RequestStop() {
 }
 
 size_t TSdlWaveOutBuffer::QueuedBytes() const {
-  uint64_t written = fWritten.load();
+  uint64_t written = fWritten.load() + fFilling.load();
   uint64_t taken = fCounter.Taken();
   return written > taken ? size_t(written - taken) : 0;
 }
@@ -161,11 +161,15 @@ void TSdlWaveOutBuffer::Refill() {
   if (region.Bytes() == 0) return;
   size_t at = 0;
   for (size_t i = 0; i < region.Count; ++i) {
+    // The parts before this one are queued as well: a sound that ends in this
+    // part is heard only after them.
+    fFilling.store(at);
     fSource->Fill(*this, fStaging.data() + at, region.Parts[i].Bytes);
     at += region.Parts[i].Bytes;
   }
   CopyIn(region);
   fWritten.store(region.Start + region.Bytes());
+  fFilling.store(0);
 }
 
 void TSdlWaveOutBuffer::WriteStopFade() {

@@ -45,7 +45,8 @@ class TWaveOutBuffer : public TRefObject {
   virtual void RequestStop() = 0;
   // Three quarters of the ring, in whole frames.
   virtual size_t PrefillSize() const = 0;
-  // Written bytes not yet taken by the device.
+  // Written bytes not yet taken by the device, with those of the refill in
+  // progress that its source has been handed already.
   virtual size_t QueuedBytes() const = 0;
   // Milliseconds heard since the buffer started.
   virtual double PlayedTime() const = 0;
