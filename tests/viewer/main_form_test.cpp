@@ -368,6 +368,46 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
     EXPECT_LE(runs[i].First - runs[i - 1].Last, allowed) << i;
 }
 
+// A show that repeats, with synced music as long as the show, on the real
+// clock: each round's music follows the last one's to the sample. The music's
+// own fades (10 ms out at its end, 10 ms in at its start) are all that lies
+// between two rounds: no hole.
+TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
+  std::string recorded = fFolder / "repeat.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  std::string path = fFolder / "repeat.vxshow";
+  WriteSyncedMusicShow(path, Windowed(),
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
+                       2000);
+  fRealClock = true;
+  Open(path);
+  fForm->SetPause(false);
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 6500; }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  std::vector<int16_t> s = RecordedSamples(recorded);
+  // A run per round: the counter sound of 88200 frames, clean between its fades.
+  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
+  ASSERT_GE(runs.size(), 4u);
+  for (size_t i = 1; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Each clean from the end of its fade-in, frame 441, on, 2 s after the one before.
+    EXPECT_EQ(runs[i].FirstValue, 442);
+    EXPECT_EQ(runs[i].First - runs[i - 1].First, 88200u);
+  }
+  // Silence only where two fades meet: the counter's first values (1, 2, ...)
+  // under the fades-in round to 0 for some 45 frames; nothing near a hole of
+  // 10 ms between two rounds.
+  size_t longest = 0;
+  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
+}
+
 TEST_F(MainFormTest, KeysMoveThroughTheShow) {
   Open(WriteShow("keys.vxshow", test::EvenShow(4, 1000, 500, Windowed())));
   ASSERT_TRUE(Pump([&] { return At(0); }));
