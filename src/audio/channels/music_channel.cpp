@@ -183,12 +183,15 @@ void TMusicChannel::CopyFaded(uint8_t* data, size_t bytes) {
 
 void TMusicChannel::ScheduleEnd(size_t extraBytes) {
   // What is queued is heard only once the buffer starts, for one set ahead.
-  double delay = InstanceEndDelayMs(int64_t(fBuffer->QueuedBytes()), int64_t(extraBytes),
+  size_t queued = fBuffer->QueuedBytes();
+  double delay = InstanceEndDelayMs(int64_t(queued), int64_t(extraBytes),
                                     int32_t(fOutputFormat.AvgBytesPerSec)) +
                  fBuffer->StartWaitMs();
+  uint64_t endBytes = fBuffer->TakenBytes() + queued + extraBytes;
   bool first;
   {
     std::lock_guard lock(fEndLock);
+    fEndBytes = endBytes;
     first = !fHandedOver;
     fHandedOver = true;
     fKillDelay = delay;
@@ -211,7 +214,12 @@ void TMusicChannel::HandToKiller() {
 bool TMusicChannel::EndIsDue(double nowMs) const {
   std::lock_guard lock(fEndLock);
   if (fKillDelay < 0) return fHandedOver && nowMs - fHandedClock >= UnscheduledKillMs;
-  return nowMs - fKillClock >= fKillDelay;
+  double waited = nowMs - fKillClock;
+  // Only once the device has taken the sound up to its end: a device running
+  // behind the clock (a loaded machine) would otherwise lose it. One that stops
+  // taking anything is let go a while later.
+  return (waited >= fKillDelay && fBuffer->TakenBytes() >= fEndBytes) ||
+         waited >= fKillDelay + UnscheduledKillMs;
 }
 
 bool TMusicChannel::EndScheduled() const {

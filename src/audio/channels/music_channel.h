@@ -96,6 +96,7 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
 
   mutable std::mutex fEndLock;
   double fKillDelay = -1;  // ms; -1 = not scheduled
+  uint64_t fEndBytes = 0;  // the buffer's bytes up to the end of its sound
   double fKillClock = 0;
   bool fHandedOver = false;
   double fHandedClock = 0;

@@ -90,6 +90,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   void RequestStop() override;
   size_t PrefillSize() const override { return fPrefill; }
   size_t QueuedBytes() const override;
+  uint64_t TakenBytes() const override { return fCounter.Taken(); }
   double PlayedTime() const override;
   int64_t StopFadeStart() const override { return fStopFadeStart.load(); }
   int64_t FirstFrame() const override;

@@ -57,6 +57,8 @@ class TWaveOutBuffer : public TRefObject {
   // Written bytes not yet taken by the device, with those of the refill in
   // progress that its source has been handed already.
   virtual size_t QueuedBytes() const = 0;
+  // Bytes the device has taken since the buffer started.
+  virtual uint64_t TakenBytes() const = 0;
   // Milliseconds heard since the buffer started.
   virtual double PlayedTime() const = 0;
   // Where the fade-out of the last stop began, in bytes since the buffer
