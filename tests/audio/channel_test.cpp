@@ -34,7 +34,8 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
 // An engine on the disk driver whose files come from memory.
 class ChannelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { OpenEngine(); }
+  void OpenEngine() {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", fOutput.c_str(), 1);
     fEngine = CreateMusicPlayer();
@@ -71,6 +72,8 @@ class ChannelTest : public ::testing::Test {
     }
     return std::string::npos;
   }
+  // Plays a counter sound of `frames` through and checks every frame heard.
+  void PlayToTheEnd(int64_t frames);
   static int64_t RunLength(const std::vector<int16_t>& s, size_t f, int64_t frame) {
     int64_t n = 0;
     while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n))
@@ -99,12 +102,22 @@ TEST_F(ChannelTest, DescriptionsThatCannotPlayGiveNoChannel) {
 
 // Played from 0 with a 10 ms fade-in: frame i of the first 441 is scaled by i / 441,
 // everything after it is the file as it stands, and after the file's end silence.
+// Half a second ends inside the 1.5 s queued before playing; two seconds end in
+// the second part of the first refill, where it wraps round the 2 s ring, and
+// are heard to their end all the same.
 TEST_F(ChannelTest, PlaysAFileWithItsFadeInThenEnds) {
-  const int64_t frames = 44100 / 2;
+  for (int64_t frames : {int64_t(44100 / 2), int64_t(2 * 44100)}) {
+    SCOPED_TRACE(frames);
+    if (!fEngine) OpenEngine();
+    PlayToTheEnd(frames);
+  }
+}
+
+void ChannelTest::PlayToTheEnd(int64_t frames) {
   fFiles["a.wav"] = test::CounterWave(frames);
   TRef<TChannel> channel = fEngine->CreateChannel("a.wav", -1);
   ASSERT_TRUE(channel);
-  EXPECT_EQ(channel->GetLength(), 500.0);
+  EXPECT_EQ(channel->GetLength(), double(frames) * 1000 / 44100);
   EXPECT_EQ(fEngine->ChannelCount(), 1u);
   channel->Play(10);
   EXPECT_TRUE(channel->IsPlaying());
@@ -114,6 +127,8 @@ TEST_F(ChannelTest, PlaysAFileWithItsFadeInThenEnds) {
   EXPECT_EQ(music->InstanceCount(), 0u);
   channel.Reset();
   EXPECT_EQ(fEngine->ChannelCount(), 0u);
+  // The device goes on a while: what it plays after the sound is recorded too.
+  std::this_thread::sleep_for(200ms);
   std::vector<int16_t> s = Played();
   size_t full = FindRun(s, 0, 441, 100);
   ASSERT_NE(full, std::string::npos);

@@ -102,6 +102,39 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A WMA file keeps its packets' times in whole ms and its index may send a
+// seek past the time asked for; the seek still lands on that very sample. A
+// sweep, unlike a steady tone, matches the reference at one offset only.
+TEST(WmaSeekTest, LandsOnTheSampleAskedFor) {
+  auto whole = OpenFixture("sweep.wma");
+  auto sought = OpenFixture("sweep.wma");
+  ASSERT_TRUE(whole && sought);
+  whole->SetOutputFormat(MixingFormat());
+  sought->SetOutputFormat(MixingFormat());
+  std::vector<int16_t> reference = test::DecodeAll(*whole);
+  for (double ms : {250.0, 1000.0, 1337.0, 2345.0, 3000.0, 4321.0, 5500.0}) {
+    sought->ConverterSeek(ms);
+    std::vector<int16_t> piece = test::Take(*sought, 4 * 4410);  // 100 ms
+    // The resampler starts afresh after a seek: skip its first frames.
+    constexpr size_t kSettle = 2 * 8;
+    std::vector<int16_t> settled(piece.begin() + kSettle, piece.end());
+    size_t at = static_cast<size_t>(std::lround(ms * 44.1)) * 2 + kSettle;
+    // Every frame within 150 ms of the wanted one.
+    size_t best = 0;
+    int bestDifference = 1 << 20;
+    for (size_t o = at - 2 * 6615; o <= at + 2 * 6615; o += 2) {
+      int d = test::MaxDifference(settled, reference, o);
+      if (d < bestDifference) {
+        bestDifference = d;
+        best = o;
+      }
+    }
+    EXPECT_LE(bestDifference, 300) << ms;
+    // One sample of the 22050 Hz file is two frames here.
+    EXPECT_NEAR(static_cast<double>(best) / 2, static_cast<double>(at) / 2, 2) << ms;
+  }
+}
+
 // Times whose sample or byte positions overflow 64 bits when multiplied out
 // move to the end of the data of the decoders that compute positions.
 TEST(DecoderMoveTest, AMoveFarPastTheEndDeliversNothing) {

@@ -2,6 +2,7 @@
 // sound like lands in a file, frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +103,32 @@ class MusicPlayerTest : public ::testing::Test {
     while (f + size_t(n) < s.size() / 2 && s[2 * (f + size_t(n))] == test::CounterLeft(frame + n))
       ++n;
     return n;
+  }
+
+  // The recorded frames at which `rounds` rounds of the test sound, each
+  // `roundFrames` long and starting at its frame 0, began (npos when missing);
+  // each is looked for near the end of the one before, since the counter's
+  // values come back within a round.
+  static std::vector<size_t> RoundStarts(const std::vector<int16_t>& s, size_t roundFrames,
+                                         size_t rounds) {
+    std::vector<size_t> starts;
+    size_t from = 0;
+    for (size_t r = 0; r < rounds; ++r) {
+      int64_t start = SoundStart(s, from, 0, 2205);
+      starts.push_back(start < 0 ? npos : size_t(start));
+      if (start < 0) break;
+      from = size_t(start) + roundFrames - 2205;
+    }
+    return starts;
+  }
+  // The longest stretch of silent frames between two recorded frames.
+  static size_t LongestSilence(const std::vector<int16_t>& s, size_t from, size_t to) {
+    size_t longest = 0;
+    for (size_t f = from, run = 0; f < to && f < s.size() / 2; ++f) {
+      run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
   }
 
   test::TScratchFolder fScratch;
@@ -210,8 +237,8 @@ TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
   EXPECT_NEAR(paused, double(resumedAt) / 44.1, 35);
 }
 
-// Synced music ends at the player's limit (a pause barrier): its fade begins
-// there, within a device callback, and nothing of what follows is heard.
+// Synced music ends at the player's limit (a pause barrier) to the sample: its
+// 10 ms fade ends exactly there, and nothing of what follows is heard.
 TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
   fScratch.Write("a.wav", test::CounterWave(44100 * 10));
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
@@ -224,12 +251,57 @@ TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
   size_t first = FindRun(s, 0, 441, 4410);
   ASSERT_NE(first, npos);
   int64_t lastHeard = 441 + RunLength(s, first, 441);
-  // Within a device callback (1024 frames, 23 ms) of it either way.
-  EXPECT_LE(lastHeard, 44100 + 1100);
-  EXPECT_GE(lastHeard, 44100 - 1100);
+  // Frame 44100 - 441 is the fade's first, still at full level; every later
+  // one is lower.
+  EXPECT_EQ(lastHeard, 44100 - 440);
   // Then only the fade and silence.
   for (size_t f = first + size_t(lastHeard - 441) + 441; f < s.size() / 2; ++f)
     ASSERT_EQ(s[2 * f], 0) << f;
+}
+
+// A show of one second that repeats, with synced music of one second: each
+// round's music goes to the device ahead of its time and starts on the very
+// frame where the round before it ends, so the rounds follow each other to the
+// sample, with nothing between them but the music's own 10 ms fades.
+TEST_F(MusicPlayerTest, RoundsOfARepeatingShowJoinToTheSample) {
+  fScratch.Write("a.wav", test::CounterWave(44100));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 1000), 1000);
+  Seek(0);
+  PlayUntil(3500);
+  std::vector<int16_t> s = Played();
+  std::vector<size_t> starts = RoundStarts(s, 44100, 4);
+  ASSERT_EQ(starts.size(), 4u);
+  ASSERT_NE(starts[3], npos);
+  EXPECT_EQ(starts[1] - starts[0], 44100u);
+  EXPECT_EQ(starts[2] - starts[1], 44100u);
+  EXPECT_EQ(starts[3] - starts[2], 44100u);
+  // Only where two fades meet: the counter's first values (1, 2, ...) under
+  // the two fade-ins of a start round to 0 for some 45 frames.
+  EXPECT_LE(LongestSilence(s, starts[0] + 441, starts[3] + 441), 50u);
+}
+
+// Repeating music (IsRepeat) plays every round of its play list on its own
+// channel: each joins the one before to the sample, as the rounds of a show do.
+TEST_F(MusicPlayerTest, RoundsOfRepeatingMusicJoinToTheSample) {
+  fScratch.Write("a.wav", test::CounterWave(44100));
+  for (const char* sync : {"0", "1"}) {
+    SCOPED_TRACE(sync);
+    Open(std::string("opt_syncmode=") + sync +
+             "\nobject Music:Music\nobject O:TMusicOptions\nIsRepeat=1\nend\n"
+             "object I:TMusicItem\nFileName=" +
+             fScratch / "a.wav" + "\nDuration=1000\nend\nend\n",
+         30000);
+    Seek(0);
+    PlayUntil(3500);
+    std::vector<int16_t> s = Played();
+    std::vector<size_t> starts = RoundStarts(s, 44100, 4);
+    ASSERT_EQ(starts.size(), 4u);
+    ASSERT_NE(starts[3], npos);
+    EXPECT_EQ(starts[1] - starts[0], 44100u);
+    EXPECT_EQ(starts[2] - starts[1], 44100u);
+    EXPECT_EQ(starts[3] - starts[2], 44100u);
+    EXPECT_LE(LongestSilence(s, starts[0] + 441, starts[3] + 441), 50u);
+  }
 }
 
 // Free-running music does not stop when the show pauses.

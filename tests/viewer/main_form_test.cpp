@@ -372,6 +372,80 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
     EXPECT_LE(runs[i].First - runs[i - 1].Last, allowed) << i;
 }
 
+// A show that repeats, with synced music as long as the show, on the real
+// clock: each round's music follows the last one's to the sample. The music's
+// own fades (10 ms out at its end, 10 ms in at its start) are all that lies
+// between two rounds: no hole.
+TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
+  std::string recorded = fFolder / "repeat.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  std::string path = fFolder / "repeat.vxshow";
+  WriteSyncedMusicShow(path, Windowed(),
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
+                       2000);
+  fRealClock = true;
+  Open(path);
+  fForm->SetPause(false);
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 6500; }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  std::vector<int16_t> s = RecordedSamples(recorded);
+  // A run per round: the counter sound of 88200 frames, clean between its fades.
+  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
+  ASSERT_GE(runs.size(), 4u);
+  for (size_t i = 1; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Each clean from the end of its fade-in, frame 441, on, 2 s after the one before.
+    EXPECT_EQ(runs[i].FirstValue, 442);
+    EXPECT_EQ(runs[i].First - runs[i - 1].First, 88200u);
+  }
+  // Silence only where two fades meet: the counter's first values (1, 2, ...)
+  // under the fades-in round to 0 for some 45 frames; nothing near a hole of
+  // 10 ms between two rounds.
+  size_t longest = 0;
+  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
+}
+
+// Synced music held at a pause barrier, on the real clock: its sound ends on
+// the barrier's very sample (its 10 ms fade-out ends there) and, the show
+// continued, goes on from that sample: nothing of the next slide is heard
+// before, nothing twice after.
+TEST_F(MainFormTest, MusicStopsAtAPauseBarrierOnItsSample) {
+  std::string recorded = fFolder / "barrier.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  std::string path = fFolder / "barrier.vxshow";
+  WriteSyncedMusicShow(path, Windowed("opt_synchpermitcontrol=0\n"),
+                       "[Times]\nopt_slidescount=3\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+                       "opt_synchpos3=3000\n[Slide1]\nPers_EndAction=pause\n",
+                       3000);
+  fRealClock = true;
+  Open(path);
+  fForm->SetPause(false);
+  ASSERT_TRUE(Pump([&] { return Engine().HeldAtBarrier(); }));
+  auto held = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Pump(
+      [&] { return std::chrono::steady_clock::now() > held + std::chrono::milliseconds(300); }));
+  // Control is not permitted: Right lets the show go on.
+  Key(SDLK_RIGHT);
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 1500; }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  std::vector<TSoundRun> runs = CounterRuns(RecordedSamples(recorded), 4410);
+  ASSERT_GE(runs.size(), 2u);
+  // Clean up to frame 44100 - 441, the first of the fade-out (value 3660), and
+  // again from 44100 + 441, where the fade-in after the barrier ends (value 4542).
+  EXPECT_EQ(runs[0].LastValue, 3660);
+  EXPECT_EQ(runs[1].FirstValue, 4542);
+}
+
 TEST_F(MainFormTest, KeysMoveThroughTheShow) {
   Open(WriteShow("keys.vxshow", test::EvenShow(4, 1000, 500, Windowed())));
   ASSERT_TRUE(Pump([&] { return At(0); }));

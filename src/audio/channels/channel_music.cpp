@@ -105,7 +105,7 @@ void TChannelMusic::SeekTo(double ms) {
   if (wasPlaying) next->Start(MoveFadeMs);
 }
 
-void TChannelMusic::Play(int32_t fadeInMs) {
+void TChannelMusic::PlayAt(int32_t fadeInMs, int64_t deviceFrame) {
   std::lock_guard lock(fLock);
   TMusicChannel* current = Current();
   if (current && current->State() == TMusicChannel::TState::Playing) return;
@@ -114,19 +114,27 @@ void TChannelMusic::Play(int32_t fadeInMs) {
     if (!current) return;
     current->Seek(fSavedPosition);
   }
-  current->Start(fadeInMs);
+  current->Start(fadeInMs, deviceFrame);
 }
 
-void TChannelMusic::Stop(int32_t fadeOutMs) {
+void TChannelMusic::StopAt(int32_t fadeOutMs, double positionMs) {
   std::lock_guard lock(fLock);
   TMusicChannel* current = Current();
   if (!current || current->State() != TMusicChannel::TState::Playing) return;
   fSavedPosition = current->Position();
-  current->Stop(fadeOutMs);
+  current->Stop(fadeOutMs, positionMs);
   // What is already queued plays on up to the fade: a resume goes on from
   // there, so that nothing is heard twice.
   double end = current->StoppedAt();
   if (end >= fSavedPosition) fSavedPosition = end;
+}
+
+int64_t TChannelMusic::FrameOfPosition(double positionMs) {
+  std::lock_guard lock(fLock);
+  TMusicChannel* current = Current();
+  return current && current->State() == TMusicChannel::TState::Playing
+             ? current->FrameOfPosition(positionMs)
+             : -1;
 }
 
 bool TChannelMusic::IsPlaying() {

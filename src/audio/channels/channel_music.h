@@ -29,6 +29,15 @@ class TChannel : public TRefObject {
   virtual void SetMasterVolume(float volume) = 0;
   virtual void Play(int32_t fadeInMs) = 0;
   virtual void Stop(int32_t fadeOutMs) = 0;
+  // Play from a device frame on (TTimerChannel::DeviceFrameAt), so that sounds
+  // scheduled back to back join sample by sample; -1: as soon as it can.
+  virtual void PlayAt(int32_t fadeInMs, int64_t deviceFrame) = 0;
+  // Stop where the sound reaches positionMs, its fade-out ending there (a stop
+  // at a given sample); -1: as soon as it can.
+  virtual void StopAt(int32_t fadeOutMs, double positionMs) = 0;
+  // The device frame at which positionMs of its sound is heard as it plays
+  // now; -1 when not known.
+  virtual int64_t FrameOfPosition(double positionMs) = 0;
   virtual bool IsPlaying() = 0;
 };
 
@@ -50,8 +59,11 @@ class TChannelMusic final : public TChannel {
   void SeekTo(double ms) override;
   float GetMasterVolume() const override;
   void SetMasterVolume(float volume) override;
-  void Play(int32_t fadeInMs) override;
-  void Stop(int32_t fadeOutMs) override;
+  void Play(int32_t fadeInMs) override { PlayAt(fadeInMs, -1); }
+  void Stop(int32_t fadeOutMs) override { StopAt(fadeOutMs, -1); }
+  void PlayAt(int32_t fadeInMs, int64_t deviceFrame) override;
+  void StopAt(int32_t fadeOutMs, double positionMs) override;
+  int64_t FrameOfPosition(double positionMs) override;
   bool IsPlaying() override;
 
   // The killer's call before it frees an instance.

@@ -92,8 +92,9 @@ void TMusicChannel::Seek(double ms) {
   fPrebuffered = true;
 }
 
-void TMusicChannel::Start(int32_t fadeInMs) {
+void TMusicChannel::Start(int32_t fadeInMs, int64_t startFrame) {
   if (!fPrebuffered) Seek(0);
+  fBuffer->SetStartFrame(startFrame);
   fState.store(TState::Playing);
   {
     std::lock_guard lock(fFadeLock);
@@ -102,7 +103,16 @@ void TMusicChannel::Start(int32_t fadeInMs) {
   fBuffer->StartBuffer();
 }
 
-void TMusicChannel::Stop(int32_t fadeOutMs) {
+int64_t TMusicChannel::FrameOfPosition(double ms) const {
+  int64_t first = fBuffer->FirstFrame();
+  if (first < 0 || !fBuffer->IsAlive()) return -1;
+  double frames = std::round((ms - fSeekBase) * fBuffer->DeviceRate() / 1000.0);
+  if (!(std::abs(frames) < 1e15)) return -1;
+  return std::max<int64_t>(first + int64_t(frames), 0);
+}
+
+void TMusicChannel::Stop(int32_t fadeOutMs, double endPosition) {
+  int64_t endFrame = endPosition >= 0 ? FrameOfPosition(endPosition) : -1;
   {
     std::lock_guard lock(fFadeLock);
     // The fade starts where the buffer's thread next writes: the data it fades in
@@ -110,7 +120,10 @@ void TMusicChannel::Stop(int32_t fadeOutMs) {
     fPendingFadeOut = fadeOutMs;
   }
   fState.store(TState::Stopping);
-  fBuffer->RequestStop();
+  if (endFrame >= 0)
+    fBuffer->StopAtFrame(endFrame, fadeOutMs);
+  else
+    fBuffer->RequestStop();
   // A buffer that never started (or could not be made) fills nothing, so no fade
   // will report the end.
   if (!fBuffer->IsAlive() || fBuffer->PlayedTime() <= 0) ScheduleEnd(0);
@@ -169,11 +182,16 @@ void TMusicChannel::CopyFaded(uint8_t* data, size_t bytes) {
 }
 
 void TMusicChannel::ScheduleEnd(size_t extraBytes) {
-  double delay = InstanceEndDelayMs(int64_t(fBuffer->QueuedBytes()), int64_t(extraBytes),
-                                    int32_t(fOutputFormat.AvgBytesPerSec));
+  // What is queued is heard only once the buffer starts, for one set ahead.
+  size_t queued = fBuffer->QueuedBytes();
+  double delay = InstanceEndDelayMs(int64_t(queued), int64_t(extraBytes),
+                                    int32_t(fOutputFormat.AvgBytesPerSec)) +
+                 fBuffer->StartWaitMs();
+  uint64_t endBytes = fBuffer->TakenBytes() + queued + extraBytes;
   bool first;
   {
     std::lock_guard lock(fEndLock);
+    fEndBytes = endBytes;
     first = !fHandedOver;
     fHandedOver = true;
     fKillDelay = delay;
@@ -196,7 +214,12 @@ void TMusicChannel::HandToKiller() {
 bool TMusicChannel::EndIsDue(double nowMs) const {
   std::lock_guard lock(fEndLock);
   if (fKillDelay < 0) return fHandedOver && nowMs - fHandedClock >= UnscheduledKillMs;
-  return nowMs - fKillClock >= fKillDelay;
+  double waited = nowMs - fKillClock;
+  // Only once the device has taken the sound up to its end: a device running
+  // behind the clock (a loaded machine) would otherwise lose it. One that stops
+  // taking anything is let go a while later.
+  return (waited >= fKillDelay && fBuffer->TakenBytes() >= fEndBytes) ||
+         waited >= fKillDelay + UnscheduledKillMs;
 }
 
 bool TMusicChannel::EndScheduled() const {

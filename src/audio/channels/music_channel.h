@@ -33,8 +33,10 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   // Only while idle: moves to ms and decodes the prebuffer (what the buffer
   // queues before it plays).
   void Seek(double ms);
-  void Start(int32_t fadeInMs);
-  void Stop(int32_t fadeOutMs);
+  // startFrame: the device frame it starts at; endPosition: the ms of its sound
+  // it ends at, the fade-out before it (-1: as soon as it can).
+  void Start(int32_t fadeInMs, int64_t startFrame = -1);
+  void Stop(int32_t fadeOutMs, double endPosition = -1);
 
   TState State() const { return fState.load(); }
   // Seek base + what the device has played.
@@ -42,6 +44,8 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   // After Stop: where its sound ends (the fade-out begins), in ms of the
   // description; -1 while that is not known yet.
   double StoppedAt() const;
+  // The device frame at which ms of its sound is heard; -1 when not known.
+  int64_t FrameOfPosition(double ms) const;
   void SetVolume(float volume);
   const TWaveFormat& OutputFormat() const { return fOutputFormat; }
 
@@ -92,6 +96,7 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
 
   mutable std::mutex fEndLock;
   double fKillDelay = -1;  // ms; -1 = not scheduled
+  uint64_t fEndBytes = 0;  // the buffer's bytes up to the end of its sound
   double fKillClock = 0;
   bool fHandedOver = false;
   double fHandedClock = 0;

@@ -55,6 +55,11 @@ double TMusicPlayerClass::GetEngineTime() {
   return fTimer->GetTimerTime();
 }
 
+int64_t TMusicPlayerClass::DeviceFrameAt(double ms) {
+  std::lock_guard lock(fTimerLock);
+  return fTimer ? fTimer->DeviceFrameAt(ms) : -1;
+}
+
 TRef<TChannel> TMusicPlayerClass::CreateChannel(const std::string& description, double startMs) {
   if (!DeviceOK()) return nullptr;
   auto channel = MakeRef<TChannelMusic>(TRef<TMusicPlayerClass>(this), fDevice, description,

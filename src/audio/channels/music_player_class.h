@@ -44,6 +44,8 @@ class TMusicPlayerClass final : public TMusicPlayer {
   std::function<TRef<TStream>(std::string_view)> GetOpenCallback() const override;
   std::function<void(TStream&)> GetCloseCallback() const override;
   double GetEngineTime() override;
+  // The device frame heard at engine time ms; -1 while the clock does not know.
+  int64_t DeviceFrameAt(double ms);
   TRef<TChannel> CreateChannel(const std::string& description, double startMs) override;
 
   // A channel leaves the list when it is freed.

@@ -24,6 +24,9 @@ namespace {
 constexpr int kSixChannels = 6;
 constexpr uint16_t kBits = 16;
 constexpr uint16_t kMaxAdpcmChannels = 2;
+// A seek that lands after its target tries again this far before it, then
+// twice as far each time, down to the stream's start.
+constexpr double kFirstSeekBackSeconds = 1.0;
 
 }  // namespace
 
@@ -151,15 +154,16 @@ bool TMediaFile::Convert(std::vector<uint8_t>& out) {
   int64_t pts = fFrame->best_effort_timestamp;
   if (fFindFirst) {
     fFindFirst = false;
-    if (pts != AV_NOPTS_VALUE) {
-      fFirstSample = av_rescale_q(pts, fFormatContext->streams[fStreamIndex]->time_base,
-                                  AVRational{1, fCodec->sample_rate});
-    }
+    if (pts != AV_NOPTS_VALUE) fFirstSample = FrameStart(pts, frames);
   }
   if (fSeekTarget >= 0) {
     if (pts != AV_NOPTS_VALUE) {
-      AVStream* stream = fFormatContext->streams[fStreamIndex];
-      int64_t start = av_rescale_q(pts, stream->time_base, AVRational{1, fCodec->sample_rate});
+      int64_t start = FrameStart(pts, frames);
+      if (start > fSeekTarget && fSeekBack >= 0) {
+        // The key point found lies after the target: the sound before it is missing.
+        fLandedLate = true;
+        return true;
+      }
       skip = std::clamp<int64_t>(fSeekTarget - start, 0, frames);
       if (skip < frames) fSeekTarget = -1;
     } else {
@@ -199,6 +203,11 @@ bool TMediaFile::DecodeLocked(std::vector<uint8_t>& out) {
       bool ok = Convert(out);
       av_frame_unref(fFrame);
       if (!ok) return false;
+      if (fLandedLate) {
+        fLandedLate = false;
+        if (!SeekFurtherBack()) fSeekBack = -1;
+        continue;
+      }
       if (out.size() > before) return true;
       continue;
     }
@@ -246,6 +255,40 @@ bool TMediaFile::SeekLocked(double ms) {
   avcodec_flush_buffers(fCodec);
   fInputEnded = false;
   fSeekTarget = target;
+  fSeekBack = 0;
+  return done >= 0;
+}
+
+int64_t TMediaFile::FrameStart(int64_t pts, int frames) const {
+  AVStream* stream = fFormatContext->streams[fStreamIndex];
+  int rate = fCodec->sample_rate;
+  int64_t start = av_rescale_q(pts, stream->time_base, AVRational{1, rate});
+  // A container that keeps coarser times than samples (ASF keeps ms) gives a
+  // frame's start to within a tick only. Frames of one size lie on a grid of
+  // that size from the stream's start, which puts the start back on its sample.
+  double tick = av_q2d(stream->time_base) * rate;
+  if (!(tick > 1) || frames <= 0) return start;
+  int64_t grid = static_cast<int64_t>(std::llround(static_cast<double>(start) / frames)) * frames;
+  return static_cast<double>(std::abs(grid - start)) <= tick ? grid : start;
+}
+
+bool TMediaFile::SeekFurtherBack() {
+  if (fContainer->Stopped()) return false;
+  int rate = fCodec->sample_rate;
+  fSeekBack = fSeekBack == 0 ? static_cast<int64_t>(kFirstSeekBackSeconds * rate) : fSeekBack * 2;
+  int64_t from = fSeekTarget - fSeekBack;
+  AVStream* stream = fFormatContext->streams[fStreamIndex];
+  int done;
+  if (from <= fFirstSample) {
+    // From the start, decoding forward; nothing lies further back.
+    done = avformat_seek_file(fFormatContext, fStreamIndex, INT64_MIN, 0, 0, 0);
+    fSeekBack = -1;
+  } else {
+    int64_t ts = av_rescale_q(from, AVRational{1, rate}, stream->time_base);
+    done = av_seek_frame(fFormatContext, fStreamIndex, ts, AVSEEK_FLAG_BACKWARD);
+  }
+  avcodec_flush_buffers(fCodec);
+  fInputEnded = false;
   return done >= 0;
 }
 

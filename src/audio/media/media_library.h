@@ -61,6 +61,12 @@ class TMediaFile : public TRefObject {
   bool SetUpConversion(const AVChannelLayout& layout, int sampleFormat);
   bool DecodeLocked(std::vector<uint8_t>& out);
   bool SeekLocked(double ms);
+  // Where a decoded frame of `frames` samples with timestamp pts begins, in
+  // samples of the stream's time line.
+  int64_t FrameStart(int64_t pts, int frames) const;
+  // A seek that landed after its target goes further back; false when it
+  // cannot (decoding then goes on from where it landed).
+  bool SeekFurtherBack();
 
   TRef<TStream> fOwnedStream;
   void* fStream = nullptr;
@@ -75,6 +81,8 @@ class TMediaFile : public TRefObject {
   double fDurationMs = 0;
   TWaveFormat fFormat;
   int64_t fSeekTarget = -1;  // in samples of the stream's time line, while dropping
+  int64_t fSeekBack = 0;     // how far before the target the last seek went, in samples; -1: no further
+  bool fLandedLate = false;
   int64_t fFirstSample = 0;  // where decoding from the start begins, in samples
   bool fFindFirst = false;
   bool fInputEnded = false;

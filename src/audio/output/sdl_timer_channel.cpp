@@ -54,6 +54,7 @@ void TSdlTimerChannel::StartTimer() {
     std::lock_guard lock(fCritical);
     fCounter.Reset();
     fDeviceFrames = 0;
+    fFirstDeviceFrame.store(-1);
     fDevice->AddVoice(this);
     SetTimeLocked(fStoredTime.load());
     fWaiting.store(true);
@@ -119,10 +120,23 @@ void TSdlTimerChannel::SyncStep() {
   }
 }
 
-void TSdlTimerChannel::Render(int32_t*, size_t frames, double nowMs) {
+int64_t TSdlTimerChannel::DeviceFrameAt(double ms) {
+  std::lock_guard lock(fCritical);
+  int64_t first = fFirstDeviceFrame.load();
+  if (!fRunning.load() || fWaiting.load() || first < 0) return -1;
+  // The clock follows the buffer time, fBaseTime at fHeardAtBase heard: the
+  // frame heard at ms lies as far from there.
+  double heardMs = fHeardAtBase + (ms - fBaseTime);
+  double frames = std::round(heardMs * double(fDevice->OutputFormat().Rate) / 1000.0);
+  if (!(frames >= 0) || frames > 9e15) return -1;
+  return first + int64_t(frames);
+}
+
+void TSdlTimerChannel::Render(int32_t*, size_t frames, double nowMs, uint64_t firstFrame) {
   // Silence adds nothing to the mix; only the position moves, counted in the
   // mixing format whatever rate the device runs at.
   const TPcmFormat& out = fDevice->OutputFormat();
+  if (fDeviceFrames == 0) fFirstDeviceFrame.store(int64_t(firstFrame));
   fDeviceFrames += frames;
   uint64_t mixingFrames = fDeviceFrames * kMixingPcm.Rate / out.Rate;
   fCounter.Advance(mixingFrames * kMixingPcm.BlockAlign(), nowMs);

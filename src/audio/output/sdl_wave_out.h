@@ -24,8 +24,8 @@ class TOutputVoice {
  public:
   virtual ~TOutputVoice() = default;
   // Device thread: adds this voice's next frames (device format, 16-bit, device
-  // channels) to mix.
-  virtual void Render(int32_t* mix, size_t frames, double nowMs) = 0;
+  // channels) to mix; the first of them is the device's frame firstFrame.
+  virtual void Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) = 0;
 };
 
 // "-> CALL (unit, line: N)" before and "<- CALL ..." after each device call.
@@ -49,6 +49,8 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   // Frames the device takes at each callback: data that far ahead of what it has
   // taken may already be gone before a write lands.
   size_t CallbackFrames() const { return fCallbackFrames; }
+  // Device frames mixed so far: a frame before this one may already be heard.
+  uint64_t MixedFrames() const { return fMixedFrames.load(); }
   void AddVoice(TOutputVoice* voice);
   // Once this returns the callback does not touch the voice any more.
   void RemoveVoice(TOutputVoice* voice);
@@ -64,6 +66,7 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   std::mutex fVoicesLock;
   std::vector<TOutputVoice*> fVoices;
   std::vector<int32_t> fMix;  // device thread only
+  std::atomic<uint64_t> fMixedFrames{0};
 };
 
 // A stop's fade-out starts 1/40 s = 25 ms ahead of what the device will take
@@ -82,16 +85,22 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   float GetBufferVolume() override;
   void SetBufferVolume(float volume) override;
   void StartBuffer() override;
+  void SetStartFrame(int64_t deviceFrame) override { fStartFrame.store(deviceFrame); }
+  void StopAtFrame(int64_t deviceFrame, int32_t fadeMs) override;
   void RequestStop() override;
   size_t PrefillSize() const override { return fPrefill; }
   size_t QueuedBytes() const override;
+  uint64_t TakenBytes() const override { return fCounter.Taken(); }
   double PlayedTime() const override;
   int64_t StopFadeStart() const override { return fStopFadeStart.load(); }
+  int64_t FirstFrame() const override;
+  uint32_t DeviceRate() const override { return fDevice->OutputFormat().Rate; }
+  double StartWaitMs() const override;
   void Close() override;
   const TPcmFormat& Format() const override { return fFormat; }
   bool IsAlive() const override { return fAlive; }
 
-  void Render(int32_t* mix, size_t frames, double nowMs) override;
+  void Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) override;
 
   // The device's volume in hundredths of a decibel.
   int HundredthsDb() const { return fHundredths.load(); }
@@ -105,7 +114,10 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   void Refill();
   void WriteStopFade();
   void CopyIn(const TRingRegion& region);
-  size_t TakeInto(int32_t* mix, size_t bytes, uint64_t& taken);
+  // Device thread: the next frames of the ring, in the device's format, into fConverted.
+  void TakeFrames(size_t frames);
+  // Device thread: fades fConverted out towards the timed end, silence from it on.
+  void ApplyTimedEnd(size_t frames, uint64_t firstFrame);
 
   TRef<TSdlWaveOutDevice> fDevice;
   TPcmFormat fFormat;
@@ -121,8 +133,16 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   bool fPlaying = false;
   std::vector<uint8_t> fStaging;
   std::atomic<uint64_t> fWritten{0};
+  std::atomic<uint64_t> fFilling{0};  // bytes of the refill in progress handed out so far
   std::atomic<bool> fStopRequested{false};
   std::atomic<int64_t> fStopFadeStart{-1};
+  // Timed start and end, in device frames (-1: none), and the device frame the
+  // first frame was heard at (-1 until then).
+  std::atomic<int64_t> fStartFrame{-1};
+  std::atomic<int64_t> fEndFrame{-1};
+  std::atomic<int64_t> fEndFadeFrames{0};
+  std::atomic<int64_t> fHeardFrom{-1};
+  bool fEndStopDone = false;  // refill thread
 
   // The ring's bytes and the converter, shared with the device callback.
   std::mutex fDataLock;
@@ -154,8 +174,9 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   bool IsTimerRunning() override { return fRunning.load(); }
   void StartTimer() override;
   void StopTimer() override;
+  int64_t DeviceFrameAt(double ms) override;
 
-  void Render(int32_t* mix, size_t frames, double nowMs) override;
+  void Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) override;
 
   // Milliseconds of silence the device has played since the timer started.
   double HeardMs() const;
@@ -179,6 +200,7 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   double fBaseTime = 0;           // buffer time at fHeardAtBase
   double fHeardAtBase = 0;
   uint64_t fDeviceFrames = 0;  // device thread only
+  std::atomic<int64_t> fFirstDeviceFrame{-1};  // the device frame its silence began at
   TPlayCounter fCounter;
 
   std::mutex fWakeLock;

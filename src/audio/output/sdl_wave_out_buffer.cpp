@@ -77,7 +77,50 @@ void TSdlWaveOutBuffer::StartBuffer() {
   fThread = std::thread(&TSdlWaveOutBuffer::ThreadMain, this);
 }
 
+int64_t TSdlWaveOutBuffer::FirstFrame() const {
+  int64_t heard = fHeardFrom.load();
+  return heard >= 0 ? heard : fStartFrame.load();
+}
+
+double TSdlWaveOutBuffer::StartWaitMs() const {
+  int64_t start = fStartFrame.load();
+  if (fHeardFrom.load() >= 0 || start < 0) return 0;
+  int64_t wait = start - int64_t(fDevice->MixedFrames());
+  return wait > 0 ? double(wait) * 1000.0 / fDevice->OutputFormat().Rate : 0;
+}
+
+void TSdlWaveOutBuffer::StopAtFrame(int64_t deviceFrame, int32_t fadeMs) {
+  if (!fAlive) return;
+  const TPcmFormat& out = fDevice->OutputFormat();
+  int64_t fade = std::max<int64_t>(int64_t(fadeMs) * out.Rate / 1000, 1);
+  int64_t start = std::max(fStartFrame.load(), int64_t(0));
+  int64_t heard = fHeardFrom.load();
+  if (heard >= 0 && deviceFrame - fade < int64_t(fDevice->MixedFrames())) {
+    // Too late for the whole fade: the quickest stop comes closest.
+    RequestStop();
+    return;
+  }
+  // Never before the first frame: a sound stopped before it starts stays silent.
+  int64_t from = std::max(deviceFrame - fade, start);
+  int64_t origin = heard >= 0 ? heard : std::max(start, int64_t(fDevice->MixedFrames()));
+  // Where the fade begins in this buffer's bytes (its rate may differ from the device's).
+  int64_t bytes =
+      std::max<int64_t>(from - origin, 0) * fFormat.Rate / out.Rate * fFormat.BlockAlign();
+  fStopFadeStart.store(bytes);
+  fEndFadeFrames.store(std::max<int64_t>(deviceFrame - from, 1));
+  fEndFrame.store(std::max(deviceFrame, start));
+  std::lock_guard lock(fWakeLock);
+  fWake = true;
+  fWakeSignal.notify_one();
+}
+
 void TSdlWaveOutBuffer::RequestStop() {
+  if (fHeardFrom.load() < 0 && fStartFrame.load() >= 0 && fEndFrame.load() < 0) {
+    // Stopped before its scheduled start: none of it is heard.
+    fStopFadeStart.store(0);
+    fEndFadeFrames.store(1);
+    fEndFrame.store(fStartFrame.load());
+  }
   {
     // Written at once where the ring already plays, so that the caller knows
     // where its sound ends (a pause resumes exactly there); the refill thread
@@ -98,7 +141,7 @@ void TSdlWaveOutBuffer::RequestStop() {
 }
 
 size_t TSdlWaveOutBuffer::QueuedBytes() const {
-  uint64_t written = fWritten.load();
+  uint64_t written = fWritten.load() + fFilling.load();
   uint64_t taken = fCounter.Taken();
   return written > taken ? size_t(written - taken) : 0;
 }
@@ -157,21 +200,34 @@ void TSdlWaveOutBuffer::Refill() {
   std::lock_guard lock(fCritical);
   if (fDead) return;
   if (fStopRequested.exchange(false)) WriteStopFade();
+  int64_t end = fEndFrame.load();
+  if (!fEndStopDone && end >= 0 && int64_t(fDevice->MixedFrames()) >= end) {
+    // What the device takes from here on is silenced anyway; the stop's fade
+    // lets the owner know its sound has ended.
+    fEndStopDone = true;
+    WriteStopFade();
+  }
   TRingRegion region = PlanRefill(fShape, fWritten.load(), fCounter.Taken());
   if (region.Bytes() == 0) return;
   size_t at = 0;
   for (size_t i = 0; i < region.Count; ++i) {
+    // The parts before this one are queued as well: a sound that ends in this
+    // part is heard only after them.
+    fFilling.store(at);
     fSource->Fill(*this, fStaging.data() + at, region.Parts[i].Bytes);
     at += region.Parts[i].Bytes;
   }
   CopyIn(region);
   fWritten.store(region.Start + region.Bytes());
+  fFilling.store(0);
 }
 
 void TSdlWaveOutBuffer::WriteStopFade() {
   TRingRegion region = PlanStopFade(fShape, fWritten.load(), fCounter.Taken(), fStopLead);
-  // With less than the lead queued the fade begins with the next fill.
-  fStopFadeStart.store(int64_t(region.Bytes() > 0 ? region.Start : fWritten.load()));
+  // With less than the lead queued the fade begins with the next fill. A timed
+  // end has told where its fade begins already.
+  if (fEndFrame.load() < 0)
+    fStopFadeStart.store(int64_t(region.Bytes() > 0 ? region.Start : fWritten.load()));
   // Piece by piece from the front, so that the part the device reaches first is
   // faded first, however long the whole region is.
   for (size_t i = 0; i < region.Count; ++i) {
@@ -204,11 +260,35 @@ void TSdlWaveOutBuffer::CopyIn(const TRingRegion& region) {
   }
 }
 
-void TSdlWaveOutBuffer::Render(int32_t* mix, size_t frames, double nowMs) {
+void TSdlWaveOutBuffer::Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) {
   const TPcmFormat& out = fDevice->OutputFormat();
-  size_t samples = frames * out.Channels;
+  // A start scheduled for a later device frame: silence up to it.
+  size_t skip = 0;
+  if (fHeardFrom.load() < 0) {
+    int64_t start = fStartFrame.load();
+    if (start >= int64_t(firstFrame + frames)) return;
+    if (start > int64_t(firstFrame)) skip = size_t(start - int64_t(firstFrame));
+    fHeardFrom.store(int64_t(firstFrame + skip));
+  }
+  size_t count = frames - skip;
+  size_t samples = count * out.Channels;
   float gain = HundredthsDbToGain(fHundredths.load());
   std::lock_guard lock(fDataLock);
+  TakeFrames(count);
+  ApplyTimedEnd(count, firstFrame + skip);
+  // The first frame is heard skip frames into this piece.
+  fCounter.Advance(fTaken, nowMs + double(skip) * 1000.0 / out.Rate);
+  int32_t* target = mix + skip * out.Channels;
+  if (gain == 1.0f) {
+    for (size_t i = 0; i < samples; ++i) target[i] += fConverted[i];
+  } else if (gain > 0.0f) {
+    for (size_t i = 0; i < samples; ++i) target[i] += int32_t(std::lrint(gain * fConverted[i]));
+  }
+}
+
+void TSdlWaveOutBuffer::TakeFrames(size_t frames) {
+  const TPcmFormat& out = fDevice->OutputFormat();
+  size_t samples = frames * out.Channels;
   fConverted.resize(samples);
   uint64_t taken = fTaken;
   if (fConverter == nullptr) {
@@ -237,11 +317,24 @@ void TSdlWaveOutBuffer::Render(int32_t* mix, size_t frames, double nowMs) {
     std::fill(fConverted.begin() + got / int(sizeof(int16_t)), fConverted.end(), int16_t(0));
   }
   fTaken = taken;
-  fCounter.Advance(taken, nowMs);
-  if (gain == 1.0f) {
-    for (size_t i = 0; i < samples; ++i) mix[i] += fConverted[i];
-  } else if (gain > 0.0f) {
-    for (size_t i = 0; i < samples; ++i) mix[i] += int32_t(std::lrint(gain * fConverted[i]));
+}
+
+void TSdlWaveOutBuffer::ApplyTimedEnd(size_t frames, uint64_t firstFrame) {
+  int64_t end = fEndFrame.load();
+  if (end < 0) return;
+  int64_t fade = fEndFadeFrames.load();
+  int64_t fadeFrom = end - fade;
+  if (int64_t(firstFrame + frames) <= fadeFrom) return;
+  size_t channels = fDevice->OutputFormat().Channels;
+  for (size_t i = 0; i < frames; ++i) {
+    int64_t frame = int64_t(firstFrame + i);
+    if (frame < fadeFrom) continue;
+    // Frame fadeFrom keeps (fade - 0) / fade of its level, the frame before the end 1 / fade.
+    double keep = frame >= end ? 0.0 : double(end - frame) / double(fade);
+    for (size_t c = 0; c < channels; ++c) {
+      int16_t& sample = fConverted[i * channels + c];
+      sample = int16_t(std::lrint(keep * sample));
+    }
   }
 }
 

@@ -109,10 +109,12 @@ void TSdlWaveOutDevice::Mix(int16_t* out, size_t frames) {
   size_t samples = frames * fFormat.Channels;
   fMix.assign(samples, 0);
   double now = SystemMs();
+  uint64_t first = fMixedFrames.load();
   {
     std::lock_guard lock(fVoicesLock);
-    for (TOutputVoice* voice : fVoices) voice->Render(fMix.data(), frames, now);
+    for (TOutputVoice* voice : fVoices) voice->Render(fMix.data(), frames, now, first);
   }
+  fMixedFrames.store(first + frames);
   for (size_t i = 0; i < samples; ++i) out[i] = int16_t(std::clamp(fMix[i], -32768, 32767));
 }
 

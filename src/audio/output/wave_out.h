@@ -40,19 +40,39 @@ class TWaveOutBuffer : public TRefObject {
   virtual void SetBufferVolume(float volume) = 0;
   // Starts the refill thread: the first fill, then play, then a refill every 100 ms.
   virtual void StartBuffer() = 0;
+  // Before StartBuffer: the device frame (see TTimerChannel::DeviceFrameAt) at
+  // which its first frame is heard, silence before it, so that sounds scheduled
+  // back to back join without a gap. A frame the device has passed already, or
+  // -1, starts it at once.
+  virtual void SetStartFrame(int64_t deviceFrame) = 0;
+  // Nothing is heard from this device frame on, the sound fading out over the
+  // fadeMs before it; then the buffer stops as RequestStop does. A stop at a
+  // given sample, where RequestStop stops as soon as it can.
+  virtual void StopAtFrame(int64_t deviceFrame, int32_t fadeMs) = 0;
   // Fades out in place (through the source's StopFill) what is queued from 25 ms
   // ahead of the device on: at once when the ring plays, else by its first refill.
   virtual void RequestStop() = 0;
   // Three quarters of the ring, in whole frames.
   virtual size_t PrefillSize() const = 0;
-  // Written bytes not yet taken by the device.
+  // Written bytes not yet taken by the device, with those of the refill in
+  // progress that its source has been handed already.
   virtual size_t QueuedBytes() const = 0;
+  // Bytes the device has taken since the buffer started.
+  virtual uint64_t TakenBytes() const = 0;
   // Milliseconds heard since the buffer started.
   virtual double PlayedTime() const = 0;
   // Where the fade-out of the last stop began, in bytes since the buffer
   // started: the sound up to there is heard in full. -1 until a stop's fade
   // has been written.
   virtual int64_t StopFadeStart() const = 0;
+  // The device frame its first frame was heard at; else the frame it is to
+  // start at; -1 when neither is known.
+  virtual int64_t FirstFrame() const = 0;
+  // The rate of the device frames above.
+  virtual uint32_t DeviceRate() const = 0;
+  // Milliseconds before its first frame is heard, for a start set ahead; 0 once
+  // it plays or when it starts at once.
+  virtual double StartWaitMs() const = 0;
   // Stops playing and ends the refill thread; the source is not called any more.
   virtual void Close() = 0;
 
@@ -68,6 +88,9 @@ class TTimerChannel : public TRefObject {
   virtual bool IsTimerRunning() = 0;
   virtual void StartTimer() = 0;
   virtual void StopTimer() = 0;
+  // The device frame (counted since the device opened) heard at timer time ms
+  // as the timer runs now; -1 while it is not running or has not been heard yet.
+  virtual int64_t DeviceFrameAt(double ms) = 0;
 };
 
 class TWaveOutDevice : public TRefObject {

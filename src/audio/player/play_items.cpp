@@ -29,12 +29,12 @@ TRef<TVivChannel> TPlayItem::RequestChannel(const std::string& description,
   return fPlayer.RequestChannel(*this, description, startPosition, startAt, end);
 }
 
-void TPlayItem::DropChannel(TVivChannel& channel, const char* stopLog, double time) {
+void TPlayItem::DropChannel(TVivChannel& channel, const char* stopLog, double time, double stopAt) {
   if (channel.Playing) {
     if (stopLog)
       LogLine(std::string(stopLog) + channel.Description +
               (time >= 0 ? "   IntTime: " + Number(time) : std::string()));
-    channel.Stop();
+    channel.Stop(stopAt);
   } else {
     channel.Cancel();
   }
@@ -64,16 +64,16 @@ void TPlaySequence::ChannelArrived(TVivChannel& channel) {
 
 void TPlaySequence::Update(bool running, double x) {
   if (fFinished) return;
+  if (fSynced && !running) {
+    // Music that follows the show stops when the show pauses, and so does
+    // music handed to the device ahead of its start.
+    double at = fPlayer.StopTime();
+    for (auto& channel : fChannels) channel->Stop(at >= 0 ? at - fStart + fOffset : -1);
+    fStarted = false;
+  }
   if (fStarted) {
-    if (fSynced && !running) {
-      // Music that follows the show stops when the show pauses.
-      for (auto& channel : fChannels) channel->Stop();
-      fStarted = false;
-    }
-    if (fStarted) {
-      Run(fSynced ? x - fStart + fOffset : fPlayer.Clock() - fStartClock + fOffset);
-      return;
-    }
+    Run(fSynced ? x - fStart + fOffset : fPlayer.Clock() - fStartClock + fOffset);
+    return;
   }
   if (x >= fStart) {
     if (running) {
@@ -86,12 +86,50 @@ void TPlaySequence::Update(bool running, double x) {
     if (running || fSynced) {
       TPlaySequence* previous = fPlayer.CurrentSequence();
       fPlayer.SetCurrentSequence(this);
-      if (previous && previous != this) previous->Finish(true);
+      if (previous && previous != this) {
+        if (fSynced && previous->Synced())
+          previous->HandOver(fStart);
+        else
+          previous->Finish(true);
+      }
     }
   } else {
     // Before its start: the sounds are asked for already.
     Run(fOffset);
+    if (running && fSynced) StartAhead(x);
   }
+}
+
+int64_t TPlaySequence::FrameOf(double a) {
+  if (fSynced) return fPlayer.ShowTimeFrame(TimeLine(a));
+  return fStarted ? fPlayer.ClockFrame(TimeLine(a)) : -1;
+}
+
+void TPlaySequence::StartChannel(TVivChannel& channel, double a) {
+  if (!channel.Ready || channel.Playing || a + TVivMusicPlayer::kScheduleLead < channel.StartAt)
+    return;
+  // One that starts later than now joins the sound before it at its very frame.
+  bool ahead = channel.StartAt > a;
+  double start = TimeLine(channel.StartAt);
+  channel.StartFrame = -1;
+  if (ahead) {
+    channel.StartFrame = fPlayer.FrameJoining(start, fSynced);
+    if (channel.StartFrame < 0) channel.StartFrame = FrameOf(channel.StartAt);
+    if (channel.StartFrame < 0) return;
+  }
+  LogLine("Start Channel: " + channel.Description + "   IntTime: " + Number(a));
+  channel.Start();
+  fPlayer.NoteMainChannel(channel, TimeLine(channel.End), fSynced);
+}
+
+double TPlaySequence::TimeLine(double a) const {
+  return (fSynced ? fStart : fStartClock) + a - fOffset;
+}
+
+void TPlaySequence::StartAhead(double x) {
+  double a = x - fStart + fOffset;
+  for (auto& channel : fChannels)
+    if (channel->StartAt > a) StartChannel(*channel, a);
 }
 
 void TPlaySequence::Run(double a) {
@@ -126,17 +164,15 @@ void TPlaySequence::Run(double a) {
   for (size_t i = 0; i < fChannels.size();) {
     TVivChannel& channel = *fChannels[i];
     if (a < channel.End) {
-      if (channel.Ready && !channel.Playing && a >= channel.StartAt) {
-        LogLine("Start Channel: " + channel.Description + "   IntTime: " + Number(a));
-        channel.Start();
-      }
+      StartChannel(channel, a);
       ++i;
       continue;
     }
     TRef<TVivChannel> done = std::move(fChannels[i]);
     fChannels.erase(fChannels.begin() + long(i));
     double releasing = SystemMs();
-    DropChannel(*done, "Stop Channel: ", a);
+    // Where its sound ends, to the sample, even when the clock runs ahead of the device.
+    DropChannel(*done, "Stop Channel: ", a, done->End);
     LogLine("Release Channel Time " + Number(SystemMs() - releasing));
   }
   UpdateReady();
@@ -149,6 +185,15 @@ void TPlaySequence::Finish(bool forced) {
   fFinished = true;
   LogLine("Finally sequence stop " + Number(fPlayer.Clock() - fStartClock));
   for (auto& channel : fChannels) DropChannel(*channel, "Stop Channel: ");
+  fChannels.clear();
+}
+
+void TPlaySequence::HandOver(double time) {
+  if (fFinished) return;
+  fFinished = true;
+  LogLine("Finally sequence stop " + Number(fPlayer.Clock() - fStartClock));
+  double at = time - fStart + fOffset;
+  for (auto& channel : fChannels) DropChannel(*channel, "Stop Channel: ", -1, at >= 0 ? at : -1);
   fChannels.clear();
 }
 
@@ -182,9 +227,13 @@ void TPlayComment::Update(bool running, double x) {
   if (x >= fChannel->End - CommentEndLeadMs) {
     Finish(true);
   } else if (fChannel->Playing) {
-    if (!running && fStopWhenPaused) fChannel->Stop();
-  } else if (running && x >= fChannel->StartAt) {
-    // A stopped channel resumes where it stopped.
+    if (!running && fStopWhenPaused) fChannel->Stop(fPlayer.StopTime());
+  } else if (running && x + TVivMusicPlayer::kScheduleLead >= fChannel->StartAt) {
+    // One due later goes to the device now and starts at its very frame; a
+    // stopped channel resumes where it stopped.
+    bool ahead = fChannel->StartAt > x;
+    fChannel->StartFrame = ahead ? fPlayer.ShowTimeFrame(fChannel->StartAt) : -1;
+    if (ahead && fChannel->StartFrame < 0) return;
     fChannel->Start();
     fPlayer.SetCurrentComment(this);
   }

@@ -29,8 +29,11 @@ class TPlayItem : public TRefObject {
   // Asks the loader for a channel of this item.
   TRef<TVivChannel> RequestChannel(const std::string& description, int32_t startPosition,
                                    double startAt, double end);
-  // Stops a playing channel or cancels a waiting one, and hands it back to the loader.
-  void DropChannel(TVivChannel& channel, const char* stopLog = nullptr, double time = -1);
+  // Stops a playing channel or cancels a waiting one, and hands it back to the
+  // loader; a playing one ends where the owner's time line reaches stopAt, when
+  // that is given, else as soon as it can.
+  void DropChannel(TVivChannel& channel, const char* stopLog = nullptr, double time = -1,
+                   double stopAt = -1);
 
   TVivMusicPlayer& fPlayer;
   int32_t fId;
@@ -48,6 +51,9 @@ class TPlaySequence final : public TPlayItem {
   void Finish(bool forced) override;
   void ChannelArrived(TVivChannel& channel) override;
   void Update(bool running, double time) override;
+  // Finishes a synced sequence that the next one takes over from at show time
+  // `time`: its sound ends there to the sample, however the clock runs.
+  void HandOver(double time);
 
   bool Synced() const { return fSynced; }
   bool Started() const { return fStarted; }
@@ -61,6 +67,16 @@ class TPlaySequence final : public TPlayItem {
  private:
   // Requests, starts and ends channels for time a inside the play list.
   void Run(double a);
+  // Before a synced sequence starts: its channels that start within the
+  // schedule lead of show time x go to the device now, to start at their frame.
+  void StartAhead(double x);
+  // The device frame heard at time a of the play list; -1 when not known.
+  int64_t FrameOf(double a);
+  // Time a of the play list on the show's time line (synced) or the clock's.
+  double TimeLine(double a) const;
+  // A channel due at a: at once when its time has come, at its own frame when
+  // that is within the schedule lead.
+  void StartChannel(TVivChannel& channel, double a);
   void UpdateReady();
 
   const TPlayList& fList;

@@ -35,12 +35,15 @@ void TVivChannel::Start() {
   StartQueue.Add(this);
 }
 
-void TVivChannel::Stop() {
+void TVivChannel::Stop(double at) {
   if (!Playing) return;
   Playing = false;
+  StartFrame = -1;
   if (StartQueue.Remove(this)) return;
   double began = SystemMs();
-  if (AudioChannel) AudioChannel->Stop(kFadeMs);
+  // The sound's position at owner time `at`; one not yet begun there is not heard.
+  double position = at >= 0 ? StartPosition + std::max(at - StartAt, 0.0) : -1;
+  if (AudioChannel) AudioChannel->StopAt(kFadeMs, position);
   LogLine("+++++++++++++++++++ Channel " + Description + " Stop Time " +
           std::to_string(SystemMs() - began));
   Stopped = true;

@@ -35,8 +35,9 @@ class TVivChannel : public TRefObject {
 
   // Only when ready and not playing: joins the start queue.
   void Start();
-  // Only when playing: leaves the start queue, or stops its sound with a fade.
-  void Stop();
+  // Only when playing: leaves the start queue, or stops its sound with a fade,
+  // ending where the owner's time line reaches `at` when that is given (>= 0).
+  void Stop(double at = -1);
   void Cancel() { Owner.store(kCancelled); }
 
   TChannelOperator& StartQueue;
@@ -45,6 +46,8 @@ class TVivChannel : public TRefObject {
   // Loader thread, handed over to the player with the channel's return.
   TRef<TChannel> Loaded;
   double SoundEnd = 0;
+  // The device frame its next start is heard at (-1: at once); the start takes it.
+  int64_t StartFrame = -1;
   bool Stopped = false;
   std::atomic<int32_t> Owner;
   bool Ready = false;

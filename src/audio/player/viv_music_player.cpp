@@ -60,6 +60,7 @@ void TVivMusicPlayer::Cleanup() {
     // channels go here.
     while (!fItems.empty()) fItems.pop_back();
     fStartQueue.Take();
+    fMainChannel.Reset();
   } catch (const std::exception&) {
   }
   std::this_thread::sleep_for(ShutdownPause);
@@ -70,6 +71,37 @@ void TVivMusicPlayer::Cleanup() {
 }
 
 double TVivMusicPlayer::Clock() { return fEngine ? fEngine->GetEngineTime() : SystemMs(); }
+
+int64_t TVivMusicPlayer::ClockFrame(double clock) {
+  return fEngine ? fEngine->DeviceFrameAt(clock) : -1;
+}
+
+int64_t TVivMusicPlayer::ShowTimeFrame(double time) {
+  double clockOfZero;
+  {
+    std::lock_guard lock(fLock);
+    if (!fRunning) return -1;
+    clockOfZero = fTimeValue;
+  }
+  return ClockFrame(clockOfZero + time);
+}
+
+void TVivMusicPlayer::NoteMainChannel(TVivChannel& channel, double end, bool synced) {
+  fMainChannel = TRef<TVivChannel>(&channel);
+  fMainEnd = end;
+  fMainSynced = synced;
+}
+
+int64_t TVivMusicPlayer::FrameJoining(double start, bool synced) {
+  // Within a ms: times on one time line computed from the same numbers.
+  constexpr double SameTimeMs = 1;
+  TVivChannel* before = fMainChannel.Get();
+  if (!before || !before->AudioChannel || fMainSynced != synced ||
+      std::abs(fMainEnd - start) > SameTimeMs)
+    return -1;
+  return before->AudioChannel->FrameOfPosition(before->StartPosition + before->End -
+                                               before->StartAt);
+}
 
 int32_t TVivMusicPlayer::NextItemId() {
   int32_t id = fItemCounter;
@@ -170,6 +202,8 @@ void TVivMusicPlayer::SetTimeNow(const TTimeData& data) {
     fTimeValue = data.NewTime;
   }
   for (size_t i = 0; i < fItems.size(); ++i) fItems[i]->Finish(false);
+  // Music from the new time starts afresh, joining nothing that played before.
+  fMainChannel.Reset();
   fHorizon = data.NewTime + kPreloadWindow;
   Schedule(true, data.NewTime, data.NewTime + kPreloadWindow);
 }
@@ -255,12 +289,14 @@ void TVivMusicPlayer::LoopBody() {
     if (took >= SlowStepMs) LogLine("+++++++++++++++++++ Main Synch Time " + Number(took));
   }
   // Sound that follows the show ends at the limit (a pause barrier, the show's
-  // end): stopped one stop lead before it, its fade begins right there instead
-  // of letting what follows be heard until the engine pauses the player.
+  // end): stopped a little before it, it ends at the limit's very sample
+  // instead of letting what follows be heard until the engine pauses the player.
   bool sounding = running && !(limit < kNoLimit && fEngine &&
                                d >= limit - fEngine->StopLeadMs() - LoopPauseMs / 2);
+  fStopTime = running && !sounding ? limit : -1;
   for (size_t i = 0; i < fItems.size(); ++i)
     if (!fItems[i]->Finished()) fItems[i]->Update(sounding, d);
+  fStopTime = -1;
   double total = SystemMs() - passBegan;
   if (total >= SlowStepMs) LogLine("+++++++++++++++++++ Total Synch Time " + Number(total));
   StartQueuedChannels();
@@ -272,7 +308,8 @@ void TVivMusicPlayer::StartQueuedChannels() {
   for (auto& channel : fStartQueue.Take()) {
     if (!channel->AudioChannel) continue;
     double began = SystemMs();
-    channel->AudioChannel->Play(StartFadeMs);
+    channel->AudioChannel->PlayAt(StartFadeMs, channel->StartFrame);
+    channel->StartFrame = -1;
     channel->Stopped = false;
     LogLine("+++++++++++++++++++ Play Channel " + channel->Description + " Time " +
             Number(SystemMs() - began));

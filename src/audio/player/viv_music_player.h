@@ -25,6 +25,9 @@ class TVivMusicPlayer : public TVivThread {
   // Sounds are asked for this far ahead of the clock (ms).
   static constexpr double kPreloadWindow = 5000;
   static constexpr double kNoLimit = 2147483647.0;
+  // Sounds that start or end at a known time are handed to the device this far
+  // ahead (ms), so that they start and end there to the sample.
+  static constexpr double kScheduleLead = 150;
 
   // Reads the show's music, opens the sound device (none when it does not work)
   // and schedules from time 0, paused.
@@ -49,6 +52,21 @@ class TVivMusicPlayer : public TVivThread {
 
   // Used by the play items, on the player's thread.
   double Clock();
+  // The device frames heard at a show time and at a clock reading, while
+  // running; -1 when that is not known (no device, paused).
+  int64_t ShowTimeFrame(double time);
+  int64_t ClockFrame(double clock);
+  // The show time at which sound stopped by this pass ends: the limit when the
+  // pass stops at it, else -1 (as soon as it can).
+  double StopTime() const { return fStopTime; }
+  // Main music that starts where other main music on the same time line ends
+  // joins it at the frame where its sound ends, whatever the clock says; the
+  // sequences note each channel they start here. `end` is on the show's time
+  // line for synced music, on the clock's for free-running music.
+  void NoteMainChannel(TVivChannel& channel, double end, bool synced);
+  // The frame where the noted channel's sound ends, when it ends at `start` on
+  // that time line; else -1.
+  int64_t FrameJoining(double start, bool synced);
   int32_t NextItemId();
   TRef<TVivChannel> RequestChannel(TPlayItem& item, const std::string& description,
                                    int32_t startPosition, double startAt, double end);
@@ -88,6 +106,10 @@ class TVivMusicPlayer : public TVivThread {
   TPlaySequence* fCurrentSequence = nullptr;
   TPlayComment* fCurrentComment = nullptr;
   int32_t fItemCounter = 0;
+  double fStopTime = -1;
+  TRef<TVivChannel> fMainChannel;
+  double fMainEnd = 0;
+  bool fMainSynced = false;
 
   std::atomic<bool> fRequestedRunning{false};
   mutable std::mutex fLock;  // the running flag and the time value
