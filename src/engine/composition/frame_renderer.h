@@ -41,7 +41,6 @@ class TFrameRenderer {
   T3DDrawer& Drawer() const { return *fDrawer; }
   TThirdSlide& Overlay() const { return *fOverlay; }
   const std::vector<TRef<TDrawContainer>>& SlideList() const { return fSlideList; }
-  T3DDrawer& Drawer() const { return *fDrawer; }
 
  private:
   TRef<TVivSlideLoader> fLoader;
