@@ -84,39 +84,40 @@ class CupsPrinterTest : public ::testing::Test {
     // The daemon runs filters through its own helper; the filter is ours.
     fs::create_directory_symlink("/usr/lib/cups/daemon", folder / "bin/daemon");
     folder.Write("bin/filter/passthrough",
-                  "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
+                 "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
     ::chmod((folder / "bin/filter/passthrough").c_str(), 0755);
     // Jobs are written by whichever user the daemon's filters run as.
     ::chmod((folder / "out").c_str(), 01777);
     folder.Write("test.ppd", kPpd);
-    folder.Write("cups-files.conf", "FileDevice Yes\nServerRoot " + root + "\nRequestRoot " +
-                                         root + "/spool\nTempDir " + root + "/spool\nCacheDir " +
-                                         root + "/cache\nStateDir " + root + "/state\nServerBin " +
-                                         root + "/bin\nDataDir /usr/share/cups\nAccessLog " +
-                                         root + "/log/access_log\nErrorLog " + root +
-                                         "/log/error_log\nPageLog " + root + "/log/page_log\n");
+    folder.Write("cups-files.conf", "FileDevice Yes\nServerRoot " + root + "\nRequestRoot " + root +
+                                        "/spool\nTempDir " + root + "/spool\nCacheDir " + root +
+                                        "/cache\nStateDir " + root + "/state\nServerBin " + root +
+                                        "/bin\nDataDir /usr/share/cups\nAccessLog " + root +
+                                        "/log/access_log\nErrorLog " + root +
+                                        "/log/error_log\nPageLog " + root + "/log/page_log\n");
     std::string fSocket = folder / "cups.sock";
     folder.Write("cupsd.conf", "Listen " + fSocket +
-                                    "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
-                                    "WebInterface No\n<Location />\n  Order allow,deny\n"
-                                    "  Allow all\n</Location>\n");
+                                   "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
+                                   "WebInterface No\n<Location />\n  Order allow,deny\n"
+                                   "  Allow all\n</Location>\n");
     setenv("CUPS_SERVER", fSocket.c_str(), 1);
     std::string conf = folder / "cupsd.conf", files = folder / "cups-files.conf";
-    std::vector<std::string> args = {"cupsd", "-f", "-c", conf, "-s", files};
+    // By full path: sbin is often not on a user's PATH.
+    std::vector<std::string> args = {"/usr/sbin/cupsd", "-f", "-c", conf, "-s", files};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&fDaemon, "cupsd", nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&fDaemon, "/usr/sbin/cupsd", nullptr, nullptr, argv.data(), environ) != 0) {
       fDaemon = 0;
       return;
     }
     bool ready = WaitFor([&] { return fs::exists(fSocket); });
     // Two queues; the second is the default.
     for (const char* queue : {"alpha", "slides"})
-      ready = ready && RunWaiting({"lpadmin", "-p", queue, "-v",
+      ready = ready && RunWaiting({"/usr/sbin/lpadmin", "-p", queue, "-v",
                                    "file://" + folder / ("out/" + std::string(queue) + ".pdf"),
                                    "-P", folder / "test.ppd", "-E"}) == 0;
-    ready = ready && RunWaiting({"lpadmin", "-d", "slides"}) == 0;
+    ready = ready && RunWaiting({"/usr/sbin/lpadmin", "-d", "slides"}) == 0;
     if (!ready) TearDownTestSuite();
   }
 
@@ -171,9 +172,9 @@ TEST_F(CupsPrinterTest, OneJobOfThePictureFittedAndTurned) {
     EXPECT_TRUE(pdf.starts_with("%PDF-1.4")) << pdf.substr(0, 20);
     EXPECT_NE(pdf.find(c.MediaBox), std::string::npos);
     EXPECT_NE(pdf.find(c.Placement), std::string::npos);
-    EXPECT_NE(pdf.find("/Width " + std::to_string(c.Width) + " /Height " +
-                       std::to_string(c.Height)),
-              std::string::npos);
+    EXPECT_NE(
+        pdf.find("/Width " + std::to_string(c.Width) + " /Height " + std::to_string(c.Height)),
+        std::string::npos);
   }
 }
 
