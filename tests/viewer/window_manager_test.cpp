@@ -1,13 +1,15 @@
 // The player's window under a real window manager (openbox, started by the
 // test on a virtual X server of 640 x 480): a framed window fits the screen
-// with its frame and is centred, start-up mode starts minimized, and another
-// program's window is activated through the window manager.
+// with its frame and is centred, start-up mode starts minimized, the print
+// dialog stays over a full-screen show, and another program's window is
+// activated through the window manager.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
+#include "viewer/dialogs/print_dialog.h"
 #include "viewer/shell/main_form.h"
 #include "viewer/window/x11_desktop.h"
 #include "x11_probe.h"
@@ -76,7 +79,8 @@ class WindowManagerTest : public ::testing::Test {
     fForm = std::make_unique<TMainForm>(*fCommandLine);
     fForm->SetTestClock([] { return 0.0; });
     ASSERT_TRUE(fForm->OpenShowFile(path, true, false, 0, false));
-    ASSERT_TRUE(Wait([&] { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }));
+    ASSERT_TRUE(
+        Wait([&] { return (SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_SHOWN) != 0; }));
   }
 
   test::TScratchFolder fFolder;
@@ -112,8 +116,8 @@ TEST_F(WindowManagerTest, AFramedWindowFitsTheScreenAndIsCentred) {
   const std::vector<int> expected{outerLeft + static_cast<int>(left),
                                   outerTop + static_cast<int>(top), width, height};
   EXPECT_TRUE(Wait([&] { return placed() == expected; }))
-      << placed()[0] << "," << placed()[1] << " " << placed()[2] << "x" << placed()[3]
-      << " frame " << left << " " << right << " " << top << " " << bottom;
+      << placed()[0] << "," << placed()[1] << " " << placed()[2] << "x" << placed()[3] << " frame "
+      << left << " " << right << " " << top << " " << bottom;
 }
 
 TEST_F(WindowManagerTest, StartupModeStartsMinimized) {
@@ -125,6 +129,70 @@ TEST_F(WindowManagerTest, StartupModeStartsMinimized) {
   auto state = [&] { return fX11.Property(client, "WM_STATE", "WM_STATE").value_or(0); };
   EXPECT_TRUE(Wait([&] { return state() == kIconic; })) << state();
   EXPECT_TRUE(SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_ALWAYS_ON_TOP);
+}
+
+// A dialog over a full-screen show: the window manager stacks it above the
+// show (a dialog kept below the full-screen window would leave a paused show
+// that answers no key), and keys pressed in the show's window reach it.
+TEST_F(WindowManagerTest, ThePrintDialogIsAboveAFullScreenShow) {
+  Open(test::EvenShow(2, 1000, 0, "opt_scr_full=1\n"));
+  test::TXWindow show = test::TX11Probe::IdOf(fForm->Window());
+  auto topmost = [&] {
+    std::optional<long> last;
+    for (long i = 0;; ++i) {
+      auto item = fX11.Property(fX11.Root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", i);
+      if (!item) return last;
+      last = item;
+    }
+  };
+  ASSERT_TRUE(Wait([&] { return topmost() == static_cast<long>(show); }));
+  std::optional<long> onTop;
+  test::TXWindow dialogWindow = 0;
+  struct TCloser {
+    ~TCloser() {
+      if (Timer) SDL_RemoveTimer(Timer);
+    }
+    std::atomic<bool> Forced{false};
+    uint32_t Window = 0;
+    SDL_TimerID Timer = 0;
+  } closing;
+  fForm->OnDialogShown = [&](TDialogModel&, SDL_Window* window) {
+    dialogWindow = test::TX11Probe::IdOf(window);
+    // The dialog's own loop waits here; the window manager works meanwhile.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline &&
+           topmost() != static_cast<long>(dialogWindow))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    onTop = topmost();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(fForm->Window());
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+    // Should the key not reach the dialog, closing its window ends it, and
+    // the test says so instead of waiting for ever.
+    closing.Window = SDL_GetWindowID(window);
+    closing.Timer = SDL_AddTimer(
+        3000,
+        [](Uint32, void* param) -> Uint32 {
+          auto* self = static_cast<TCloser*>(param);
+          self->Forced = true;
+          SDL_Event close{};
+          close.type = SDL_WINDOWEVENT;
+          close.window.event = SDL_WINDOWEVENT_CLOSE;
+          close.window.windowID = self->Window;
+          SDL_PushEvent(&close);
+          return 0;
+        },
+        &closing);
+  };
+  bool wasPaused = fForm->Viewer()->Paused();
+  ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+  ASSERT_TRUE(Wait([&] { return onTop.has_value(); }));
+  EXPECT_EQ(*onTop, static_cast<long>(dialogWindow));
+  // Escape pressed in the show's window cancelled the dialog.
+  EXPECT_TRUE(Wait([&] { return fForm->Viewer()->Paused() == wasPaused; }));
+  EXPECT_FALSE(closing.Forced.load());
 }
 
 // What start-up mode does at its end: the window named by its id becomes the

@@ -8,6 +8,7 @@
 #include "text/layout/text_layout.h"
 #include "text/layout/text_producer.h"
 #include "text/raster/compositing.h"
+#include "viewer/window/x11_desktop.h"
 
 namespace viv {
 namespace {
@@ -64,8 +65,8 @@ void DrawText(TBitmap& picture, const std::string& text, const TPixelRect& r, in
 
 TRef<TBitmap> PaintDialog(const TDialogModel& dialog) {
   TPixelSize size = dialog.Size();
-  auto picture = MakeRef<TBitmap>(std::max(size.Width, 1), std::max(size.Height, 1),
-                                  TPixelFormat::Argb32);
+  auto picture =
+      MakeRef<TBitmap>(std::max(size.Width, 1), std::max(size.Height, 1), TPixelFormat::Argb32);
   picture->Fill(kFace);
   const auto& items = dialog.Items();
   for (size_t i = 0; i < items.size(); ++i) {
@@ -91,9 +92,10 @@ TRef<TBitmap> PaintDialog(const TDialogModel& dialog) {
     FillRect(*picture, box, kBoxFace);
     Frame(*picture, box, focused ? kFocusEdge : kEdge, edge);
     if (item.Checked)
-      FillRect(*picture, {box.Left + 3 * edge, box.Top + 3 * edge, box.Right - 3 * edge,
-                          box.Bottom - 3 * edge},
-               kTextColour);
+      FillRect(
+          *picture,
+          {box.Left + 3 * edge, box.Top + 3 * edge, box.Right - 3 * edge, box.Bottom - 3 * edge},
+          kTextColour);
     DrawText(*picture, item.Text, {box.Right + side / 2, r.Top, r.Right, r.Bottom}, textHeight,
              false);
     if (focused) Frame(*picture, r, kFocusEdge, edge);
@@ -129,13 +131,21 @@ void RunDialogWindow(SDL_Window* owner, TDialogModel& dialog,
     x = ox + (ow - size.Width) / 2;
     y = oy + (oh - size.Height) / 2;
   }
-  SDL_Window* window = SDL_CreateWindow(dialog.Caption().c_str(), x, y, size.Width, size.Height,
-                                        SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* window =
+      SDL_CreateWindow(dialog.Caption().c_str(), x, y, size.Width, size.Height,
+                       SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
   if (!window) {
     LogLine(std::string("No dialog window: ") + SDL_GetError());
     return;
   }
   uint32_t id = SDL_GetWindowID(window);
+  // SDL may make the X window anew for its surface (an accelerated one): ask
+  // for the surface first, then mark the window as a dialog of the show's
+  // window before it is mapped. Window managers keep it above its owner, also
+  // when the owner is full screen (where "always on top" is not enough).
+  SDL_GetWindowSurface(window);
+  if (owner) MakeDialogOf(window, owner);
+  SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   bool dirty = true, told = false;
   while (!dialog.Ended() && !(stop && stop())) {
@@ -166,7 +176,9 @@ void RunDialogWindow(SDL_Window* owner, TDialogModel& dialog,
       case SDL_WINDOWEVENT: target = event.window.windowID; break;
       default: break;
     }
-    if (target != id) {
+    // The dialog is modal: keys meant for the show's window (the one with the
+    // focus when the window manager keeps it there) belong to the dialog.
+    if (target != id && event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
       ownerEvent(event);
       continue;
     }

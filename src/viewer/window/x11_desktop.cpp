@@ -93,6 +93,18 @@ bool DesktopCompositionOn(SDL_Window* window) {
   return XGetSelectionOwner(w->Connection, selection) != None;
 }
 
+void MakeDialogOf(SDL_Window* dialog, SDL_Window* owner) {
+  auto d = X11WindowOf(dialog);
+  auto o = X11WindowOf(owner);
+  if (!d || !o) return;
+  XSetTransientForHint(d->Connection, d->Id, o->Id);
+  Atom type = XInternAtom(d->Connection, "_NET_WM_WINDOW_TYPE", False);
+  Atom dialogType = XInternAtom(d->Connection, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(d->Connection, d->Id, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dialogType), 1);
+  XFlush(d->Connection);
+}
+
 bool ActivateX11Window(int64_t windowId) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;

@@ -1,7 +1,7 @@
 // What the player asks of the X11 desktop beyond SDL: the frame the window
-// manager puts around a window, whether a compositor runs, and activating
-// another program's window. Elsewhere (Wayland, no window manager) the answers
-// are the plain ones stated per function.
+// manager puts around a window, whether a compositor runs, dialogs kept over
+// their owner, and activating another program's window. Elsewhere (Wayland, no window manager) the
+// answers are the plain ones stated per function.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,11 @@ std::optional<TFrameExtra> WindowManagerFrame(SDL_Window* window, int32_t waitMs
 // selection "_NET_WM_CM_S" + screen number; Wayland always composites; false
 // elsewhere.
 bool DesktopCompositionOn(SDL_Window* window);
+
+// Marks an unmapped window as a dialog of its owner (WM_TRANSIENT_FOR and the
+// dialog window type), so that window managers keep it above the owner, also
+// over a full-screen owner. Nothing elsewhere.
+void MakeDialogOf(SDL_Window* dialog, SDL_Window* owner);
 
 // Asks the window manager to activate the X11 window with this id (a
 // _NET_ACTIVE_WINDOW request on its own connection to the display). False
