@@ -59,7 +59,10 @@ void TVivThread::Body() {
   bool ended = false;
   try {
     OnStart();
-    while (!fTerminated.load()) LoopBody();
+    while (!fTerminated.load()) {
+      LoopBody();
+      fLoopPasses.fetch_add(1);
+    }
     ended = true;
   } catch (const std::exception&) {
     // An error escaping a pass ends the thread without its stop handler.

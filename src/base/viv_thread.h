@@ -37,6 +37,9 @@ class TVivThread : public TRefObject {
   // Started and its body has not ended.
   bool Running() const { return fRunning.load(); }
   bool Started() const { return fStarted; }
+  // Passes of the loop body so far; from any thread (a thread that sleeps
+  // while nothing changes shows it here).
+  size_t LoopPasses() const { return fLoopPasses.load(); }
 
  protected:
   // Derived classes stop the thread first thing in their own Cleanup, while
@@ -61,6 +64,7 @@ class TVivThread : public TRefObject {
   bool fStarted = false;
   std::atomic<bool> fTerminated{false};
   std::atomic<bool> fRunning{false};
+  std::atomic<size_t> fLoopPasses{0};
 };
 
 }  // namespace viv

@@ -1,5 +1,6 @@
 // The slide loader's thread against an engine queue processed here: the lists
-// it hands over, sent and waited for, and stopping it while it waits.
+// it hands over, sent and waited for, sleeping while the clock stands, and
+// stopping it while it waits.
 #include "engine/loading/slide_loader.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,16 @@ TEST_F(SlideLoaderTest, HandsEveryListToTheEngineQueueAndWaitsForIt) {
   };
   waitFor({-1, 0, 1});
   EXPECT_EQ(lists, (std::vector<std::vector<int64_t>>{{-1}, {-1, 0}, {-1, 0, 1}}));
+  // With the window full it sleeps (a 10 ms pass makes 25 in a quarter second),
+  // the same time set again changes nothing, and a new time wakes it.
+  bool quiet = false;
+  for (int i = 0; i < 40 && !quiet; ++i) {
+    size_t passes = loader->LoopPasses();
+    loader->Timing().SetCurrentTime(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    quiet = loader->LoopPasses() == passes;
+  }
+  EXPECT_TRUE(quiet);
   loader->Timing().SetCurrentTime(6200);
   waitFor({5, 6, 7});
   EXPECT_EQ(created.load(), 6);

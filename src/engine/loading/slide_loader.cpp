@@ -30,6 +30,7 @@ TVivSlideLoader::TVivSlideLoader(TRef<TVivSource> source, int capacity, int32_t 
   producer->SetCurrentTiming(fTiming.Get());
   fCache = MakeRef<TSlideCache>(producer, capacity);
   fCache->ListChanged = [this] { SendList(); };
+  fTiming->SetWatcher(&Events());
 
   fWindowMode = main ? main->ReadInteger("opt_scr_full", 1) : 1;
   if (fWindowMode != 0) {
@@ -49,6 +50,7 @@ TVivSlideLoader::TVivSlideLoader(TRef<TVivSource> source, int capacity, int32_t 
 void TVivSlideLoader::Cleanup() {
   // The loop must end before the cache it works on goes.
   StopAndWait();
+  fTiming->SetWatcher(nullptr);
   fCache->ListChanged = nullptr;
   fCache.Reset();
   fTiming.Reset();
@@ -89,8 +91,9 @@ void TVivSlideLoader::SendList() {
 bool TVivSlideLoader::Pass() { return fCache->Update(fTiming->CurrentTime()); }
 
 void TVivSlideLoader::LoopBody() {
-  Pass();
-  Pause(kPassInterval);
+  // Slides are made one a pass; once the window is full nothing changes until
+  // the clock moves.
+  Pause(Pass() ? kPassInterval : kIdleWait);
 }
 
 }  // namespace viv

@@ -38,6 +38,9 @@ class TSlideShowParams : public TVivThread {
 class TVivSlideLoader : public TSlideShowParams {
  public:
   static constexpr auto kPassInterval = std::chrono::milliseconds(10);
+  // With every slide of the window made the loader waits for the clock to
+  // move (which wakes it), at most this long.
+  static constexpr std::chrono::milliseconds kIdleWait = std::chrono::hours(1);
 
   // Created suspended; screen is the output size until the engine sets the
   // window's. Raises an assertion for a capacity outside 1 to 3.
@@ -63,7 +66,7 @@ class TVivSlideLoader : public TSlideShowParams {
   void SetOutputSize(int32_t width, int32_t height, bool cover);
   const TSlideArea& SlideArea() const { return Producer().SlideArea(); }
 
-  // One pass of the loop body without the pause: what the thread does every 10 ms.
+  // One pass of the loop body without the pause; true when it made a slide.
   bool Pass();
 
  protected:
