@@ -39,12 +39,19 @@ class WindowManagerTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("VIV_MESSAGE_BOX", "stderr", 1);
     ASSERT_TRUE(fX11.Connected());
-    std::string program = "openbox";
-    char* argv[] = {program.data(), nullptr};
+    // The previous test's window manager may still hold the X server's
+    // window-manager selection for a moment after it ended: take it over.
+    std::string program = "openbox", replace = "--replace";
+    char* argv[] = {program.data(), replace.data(), nullptr};
+    // What the previous one left on the root goes first: the window manager
+    // is ready once it has named its check window and, last in its start, the
+    // work area (windows mapped earlier may never be managed).
+    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"})
+      fX11.DeleteProperty(fX11.Root(), name);
     ASSERT_EQ(posix_spawnp(&fManager, "openbox", nullptr, nullptr, argv, environ), 0);
-    // The window manager is there once it names its check window on the root.
     ASSERT_TRUE(Wait([&] {
-      return fX11.Property(fX11.Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").has_value();
+      return fX11.Property(fX11.Root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW").has_value() &&
+             fX11.Property(fX11.Root(), "_NET_WORKAREA", "CARDINAL").has_value();
     }));
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     InstallImageLibrary();

@@ -37,6 +37,11 @@ std::optional<long> TX11Probe::Property(TXWindow window, const char* name, const
   return value;
 }
 
+void TX11Probe::DeleteProperty(TXWindow window, const char* name) {
+  XDeleteProperty(fDisplay, window, XInternAtom(fDisplay, name, False));
+  XSync(fDisplay, False);
+}
+
 std::vector<int> TX11Probe::Placement(TXWindow window) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(fDisplay, window, &attributes);
@@ -59,7 +64,8 @@ void TX11Probe::DestroyWindow(TXWindow window) {
 }
 
 void TX11Probe::OwnCompositorSelection() {
-  if (!fSelectionOwner) fSelectionOwner = XCreateSimpleWindow(fDisplay, Root(), 0, 0, 1, 1, 0, 0, 0);
+  if (!fSelectionOwner)
+    fSelectionOwner = XCreateSimpleWindow(fDisplay, Root(), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(fDisplay, XInternAtom(fDisplay, "_NET_WM_CM_S0", False), fSelectionOwner,
                      CurrentTime);
   XSync(fDisplay, False);

@@ -29,8 +29,8 @@ class TX11Probe {
   static TXWindow IdOf(SDL_Window* window);
   // Item `index` of a 32-bit property of type "CARDINAL", "WINDOW" or the
   // property's own name ("WM_STATE"); none when it is not there.
-  std::optional<long> Property(TXWindow window, const char* name, const char* type,
-                               long index = 0);
+  std::optional<long> Property(TXWindow window, const char* name, const char* type, long index = 0);
+  void DeleteProperty(TXWindow window, const char* name);
   // The window's client area on the root: x, y, width, height.
   std::vector<int> Placement(TXWindow window);
   // A mapped 100 x 100 window of the test's own.
