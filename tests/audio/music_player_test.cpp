@@ -131,6 +131,20 @@ class MusicPlayerTest : public ::testing::Test {
     return longest;
   }
 
+  // Four rounds of one second of the counter sound, each starting 44100 frames
+  // after the one before. Only where two fades meet is there silence: the
+  // counter's first values (1, 2, ...) under the two fade-ins of a start round
+  // to 0 for some 45 frames.
+  static void ExpectRoundsOfOneSecondJoined(const std::vector<int16_t>& s) {
+    std::vector<size_t> starts = RoundStarts(s, 44100, 4);
+    ASSERT_EQ(starts.size(), 4u);
+    ASSERT_NE(starts[3], npos);
+    EXPECT_EQ(starts[1] - starts[0], 44100u);
+    EXPECT_EQ(starts[2] - starts[1], 44100u);
+    EXPECT_EQ(starts[3] - starts[2], 44100u);
+    EXPECT_LE(LongestSilence(s, starts[0] + 441, starts[3] + 441), 50u);
+  }
+
   test::TScratchFolder fScratch;
   std::string fOutput = fScratch / "out.raw";
   TRef<TVivSource> fSource;
@@ -268,16 +282,7 @@ TEST_F(MusicPlayerTest, RoundsOfARepeatingShowJoinToTheSample) {
   Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 1000), 1000);
   Seek(0);
   PlayUntil(3500);
-  std::vector<int16_t> s = Played();
-  std::vector<size_t> starts = RoundStarts(s, 44100, 4);
-  ASSERT_EQ(starts.size(), 4u);
-  ASSERT_NE(starts[3], npos);
-  EXPECT_EQ(starts[1] - starts[0], 44100u);
-  EXPECT_EQ(starts[2] - starts[1], 44100u);
-  EXPECT_EQ(starts[3] - starts[2], 44100u);
-  // Only where two fades meet: the counter's first values (1, 2, ...) under
-  // the two fade-ins of a start round to 0 for some 45 frames.
-  EXPECT_LE(LongestSilence(s, starts[0] + 441, starts[3] + 441), 50u);
+  ExpectRoundsOfOneSecondJoined(Played());
 }
 
 // Repeating music (IsRepeat) plays every round of its play list on its own
@@ -293,14 +298,7 @@ TEST_F(MusicPlayerTest, RoundsOfRepeatingMusicJoinToTheSample) {
          30000);
     Seek(0);
     PlayUntil(3500);
-    std::vector<int16_t> s = Played();
-    std::vector<size_t> starts = RoundStarts(s, 44100, 4);
-    ASSERT_EQ(starts.size(), 4u);
-    ASSERT_NE(starts[3], npos);
-    EXPECT_EQ(starts[1] - starts[0], 44100u);
-    EXPECT_EQ(starts[2] - starts[1], 44100u);
-    EXPECT_EQ(starts[3] - starts[2], 44100u);
-    EXPECT_LE(LongestSilence(s, starts[0] + 441, starts[3] + 441), 50u);
+    ExpectRoundsOfOneSecondJoined(Played());
   }
 }
 
