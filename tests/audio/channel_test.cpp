@@ -49,9 +49,13 @@ class ChannelTest : public ::testing::Test {
     fEngine->SetCloseCallback([this](TStream&) { ++fClosed; });
   }
   void TearDown() override {
+    fEngine.Reset();
     // Instances are freed (and their files closed) on the killer's thread, which
     // may come after a channel has gone; the callbacks use this fixture.
     EXPECT_TRUE(test::WaitFor([&] { return fOpened.load() == fClosed.load(); }));
+    // What still fades is freed now, not after the program's statics (the log)
+    // are gone at its exit.
+    TChannelKiller::Shutdown();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
   }

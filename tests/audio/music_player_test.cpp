@@ -31,6 +31,9 @@ class MusicPlayerTest : public ::testing::Test {
  protected:
   void TearDown() override {
     fPlayer.Reset();
+    // What still fades is freed now, on the killer's thread, not after the
+    // program's statics (the log) are gone at its exit.
+    TChannelKiller::Shutdown();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
   }
