@@ -323,40 +323,6 @@ TEST_F(MusicPlayerTest, FreeRunningMusicPlaysOnThroughAPause) {
   EXPECT_GE(RunLength(s, start, 441), int64_t((paused + 500) * 44.1));
 }
 
-// A paused player sleeps on its queue while nothing sounds (a 5 ms pass makes
-// 50 in a quarter second) and the message to run wakes it; free-running music
-// keeps it passing through a pause of the show.
-TEST_F(MusicPlayerTest, APausedPlayerSleepsUntilAMessageWakesIt) {
-  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
-  auto quietQuarter = [&] {
-    return test::WaitFor([&] {
-      size_t passes = fPlayer->LoopPasses();
-      std::this_thread::sleep_for(250ms);
-      return fPlayer->LoopPasses() == passes;
-    });
-  };
-  for (bool synced : {true, false}) {
-    SCOPED_TRACE(synced);
-    Open(std::string("opt_syncmode=") + (synced ? "1" : "0") + "\n" +
-             Music(fScratch / "a.wav", 10000),
-         10000);
-    Seek(0);
-    ASSERT_TRUE(quietQuarter());
-    size_t passes = fPlayer->LoopPasses();
-    PlayUntil(300);
-    EXPECT_GT(fPlayer->LoopPasses(), passes);
-    fPlayer->SetRunning(false);
-    if (synced) {
-      EXPECT_TRUE(quietQuarter());
-    } else {
-      passes = fPlayer->LoopPasses();
-      std::this_thread::sleep_for(250ms);
-      EXPECT_GT(fPlayer->LoopPasses(), passes);
-    }
-    fPlayer.Reset();
-  }
-}
-
 // A comment is stopped by the player 10 ms before its end, with a fade.
 TEST_F(MusicPlayerTest, CommentStopsJustBeforeItsEnd) {
   fScratch.Write("talk.wav", test::CounterWave(44100 * 3));

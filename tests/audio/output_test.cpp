@@ -353,35 +353,5 @@ TEST(TimerChannel, StartsAtZeroFollowsTheDeviceNeverGoesBack) {
   timer->StopTimer();
 }
 
-// An idle clock takes no steps to follow the device (a 10 ms step makes 25 in
-// a quarter second) yet keeps running, and leaving idle steps again at once,
-// the clock going on from where it stood.
-TEST(TimerChannel, AnIdleClockRunsWithoutSyncStepsUntilWoken) {
-  TDriver driver("dummy");
-  TRef<TWaveOutDevice> device = CreateWaveOutDevice();
-  ASSERT_TRUE(device->DeviceOK());
-  TRef<TTimerChannel> timer = device->CreateTimer();
-  ASSERT_TRUE(timer);
-  timer->StartTimer();
-  // Heard by the device: the clock has started.
-  ASSERT_TRUE(test::WaitFor([&] { return timer->GetTimerTime() >= 100; }));
-  timer->SetIdle(true);
-  bool quiet = false;
-  double before = timer->GetTimerTime();
-  for (int i = 0; i < 40 && !quiet; ++i) {
-    size_t steps = timer->SyncSteps();
-    std::this_thread::sleep_for(250ms);
-    quiet = timer->SyncSteps() == steps;
-  }
-  EXPECT_TRUE(quiet);
-  double idle = timer->GetTimerTime();
-  EXPECT_GE(idle, before + 200);
-  size_t steps = timer->SyncSteps();
-  timer->SetIdle(false);
-  EXPECT_TRUE(test::WaitFor([&] { return timer->SyncSteps() > steps; }));
-  EXPECT_GE(timer->GetTimerTime(), idle);
-  timer->StopTimer();
-}
-
 }  // namespace
 }  // namespace viv

@@ -60,11 +60,6 @@ int64_t TMusicPlayerClass::DeviceFrameAt(double ms) {
   return fTimer ? fTimer->DeviceFrameAt(ms) : -1;
 }
 
-void TMusicPlayerClass::SetClockIdle(bool idle) {
-  std::lock_guard lock(fTimerLock);
-  if (fTimer) fTimer->SetIdle(idle);
-}
-
 TRef<TChannel> TMusicPlayerClass::CreateChannel(const std::string& description, double startMs) {
   if (!DeviceOK()) return nullptr;
   auto channel = MakeRef<TChannelMusic>(TRef<TMusicPlayerClass>(this), fDevice, description,

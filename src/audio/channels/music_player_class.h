@@ -46,8 +46,6 @@ class TMusicPlayerClass final : public TMusicPlayer {
   double GetEngineTime() override;
   // The device frame heard at engine time ms; -1 while the clock does not know.
   int64_t DeviceFrameAt(double ms);
-  // See TTimerChannel::SetIdle: the player says so while nothing sounds.
-  void SetClockIdle(bool idle);
   TRef<TChannel> CreateChannel(const std::string& description, double startMs) override;
 
   // A channel leaves the list when it is freed.

@@ -90,47 +90,15 @@ void TSdlTimerChannel::StopTimer() {
 
 void TSdlTimerChannel::ThreadMain() {
   std::unique_lock lock(fWakeLock);
-  while (!fQuit) {
-    // Idle waits only once the device has been heard: until then the clock
-    // itself waits for the steps to start it.
-    if (fIdle && !fWaiting.load()) {
-      fWakeSignal.wait(lock, [this] { return fQuit || !fIdle; });
-      if (fQuit) break;
-      // The system's time and the device's drift apart over a long pause:
-      // slewing that back would run the clock fast or slow for a while.
-      lock.unlock();
-      Rebase();
-      lock.lock();
-      continue;
-    }
-    if (fWakeSignal.wait_for(lock, SyncPeriod,
-                             [this] { return fQuit || (fIdle && !fWaiting.load()); }))
-      continue;
+  while (!fWakeSignal.wait_for(lock, SyncPeriod, [this] { return fQuit; })) {
     lock.unlock();
     SyncStep();
     lock.lock();
   }
 }
 
-void TSdlTimerChannel::SetIdle(bool idle) {
-  {
-    std::lock_guard lock(fWakeLock);
-    if (fIdle == idle) return;
-    fIdle = idle;
-  }
-  fWakeSignal.notify_one();
-}
-
-void TSdlTimerChannel::Rebase() {
-  std::lock_guard lock(fCritical);
-  if (!fRunning.load() || fWaiting.load()) return;
-  fBaseTime = SystemMs() - fClockOffset.load();
-  fHeardAtBase = HeardMs();
-}
-
 void TSdlTimerChannel::SyncStep() {
   std::lock_guard lock(fCritical);
-  fSyncSteps.fetch_add(1);
   if (!fRunning.load()) return;
   double heard = HeardMs();
   double now = SystemMs();

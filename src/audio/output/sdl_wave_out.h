@@ -175,8 +175,6 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   void StartTimer() override;
   void StopTimer() override;
   int64_t DeviceFrameAt(double ms) override;
-  void SetIdle(bool idle) override;
-  size_t SyncSteps() const override { return fSyncSteps.load(); }
 
   void Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) override;
 
@@ -189,8 +187,6 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
  private:
   void SetTimeLocked(double ms);
   void SyncStep();
-  // The clock's place against the device taken anew, where both stand now.
-  void Rebase();
   void ThreadMain();
 
   TRef<TSdlWaveOutDevice> fDevice;
@@ -210,8 +206,6 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   std::mutex fWakeLock;
   std::condition_variable fWakeSignal;
   bool fQuit = false;
-  bool fIdle = false;
-  std::atomic<size_t> fSyncSteps{0};
   std::thread fThread;
 };
 

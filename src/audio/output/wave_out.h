@@ -91,12 +91,6 @@ class TTimerChannel : public TRefObject {
   // The device frame (counted since the device opened) heard at timer time ms
   // as the timer runs now; -1 while it is not running or has not been heard yet.
   virtual int64_t DeviceFrameAt(double ms) = 0;
-  // While nothing sounds and nobody needs the device's frames the clock runs on
-  // the system's time alone, and keeping it in step with the device waits;
-  // leaving idle takes up the device's pace from where the clock stands.
-  virtual void SetIdle(bool idle) = 0;
-  // Steps taken to keep the clock in step with the device so far.
-  virtual size_t SyncSteps() const = 0;
 };
 
 class TWaveOutDevice : public TRefObject {

@@ -20,8 +20,6 @@ class TPlayItem : public TRefObject {
   virtual void Finish(bool forced) = 0;
   virtual void ChannelArrived(TVivChannel& channel) = 0;
   virtual void Update(bool running, double time) = 0;
-  // Sound that goes on while the show is paused and needs the player's passes.
-  virtual bool PlaysWhilePaused() const { return false; }
 
   int32_t Id() const { return fId; }
   bool Ready() const { return fReady; }
@@ -53,8 +51,6 @@ class TPlaySequence final : public TPlayItem {
   void Finish(bool forced) override;
   void ChannelArrived(TVivChannel& channel) override;
   void Update(bool running, double time) override;
-  // Free-running music keeps to the clock through a pause of the show.
-  bool PlaysWhilePaused() const override { return fStarted && !fSynced && !fFinished; }
   // Finishes a synced sequence that the next one takes over from at show time
   // `time`: its sound ends there to the sample, however the clock runs.
   void HandOver(double time);

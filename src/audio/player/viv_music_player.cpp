@@ -13,9 +13,6 @@ namespace viv {
 
 namespace {
 constexpr auto LoopPause = std::chrono::milliseconds(5);
-// A paused player with nothing sounding waits this long at most: whatever it
-// must react to (run, pause, a move, a channel loaded) comes as a message.
-constexpr std::chrono::milliseconds IdlePause = std::chrono::hours(1);
 constexpr double LoopPauseMs = 5;
 constexpr auto ShutdownPause = std::chrono::milliseconds(15);
 // Loop steps that take this long are logged.
@@ -304,14 +301,7 @@ void TVivMusicPlayer::LoopBody() {
   if (total >= SlowStepMs) LogLine("+++++++++++++++++++ Total Synch Time " + Number(total));
   StartQueuedChannels();
   FreeFinishedItems();
-  bool idle = !running && !PlaysWhilePaused();
-  if (fEngine) fEngine->SetClockIdle(idle);
-  Pause(idle ? IdlePause : LoopPause);
-}
-
-bool TVivMusicPlayer::PlaysWhilePaused() const {
-  return std::any_of(fItems.begin(), fItems.end(),
-                     [](const TRef<TPlayItem>& item) { return item->PlaysWhilePaused(); });
+  Pause(LoopPause);
 }
 
 void TVivMusicPlayer::StartQueuedChannels() {

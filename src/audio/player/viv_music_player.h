@@ -90,8 +90,6 @@ class TVivMusicPlayer : public TVivThread {
   void ChangeRunning(bool running);
   // A synced sequence or a comment sounds, and a pause stops it.
   bool SoundStopsOnPause() const;
-  // Some item sounds on while the show is paused (free-running music).
-  bool PlaysWhilePaused() const;
   void SetTimeNow(const TTimeData& data);
   void ChannelReturned(TVivChannel& channel);
   void StartQueuedChannels();
