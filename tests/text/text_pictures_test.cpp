@@ -137,37 +137,46 @@ std::string Utf16Bytes(std::string_view ascii) {
   return bytes;
 }
 
-// A packaged show whose one stored text refers to the glyphs 1 and 2 of
-// "Here:" (squares 10 units wide, their entry stored) and to glyph 1 of
-// "Gone:" (no entry), at pens 0, 20 and 10.
-std::string WriteShow(const test::TScratchFolder& folder, const std::string& file,
-                      const std::string& identity) {
+// The stored glyph cache of `key` with the given glyphs, each a square 10
+// units wide.
+std::string SquareGlyphCache(const std::string& key, std::initializer_list<uint16_t> indexes) {
   TMemoryStream cache;
-  TGlyphCache here("Here:");
-  for (uint16_t index : {1, 2}) {
+  TGlyphCache glyphs(key);
+  for (uint16_t index : indexes) {
     TGlyphInfo info;
     info.GlyphIndex = index;
     info.B = 10;
     info.Advance = 10;
     info.Ascent = 10;
     info.Descent = 2;
-    here.AddGlyph(
+    glyphs.AddGlyph(
         info, {{0, -10, kPathMove}, {10, -10, kPathLine}, {10, 0, kPathLine}, {0, 0, kPathLine}});
   }
-  here.WriteGlyphCache(cache);
+  glyphs.WriteGlyphCache(cache);
+  return cache.Data();
+}
+
+// A stored layout's reference to glyph `index` of `key` at `pen`, 72 units high.
+std::string GlyphReference(int32_t pen, uint16_t index, std::string_view key) {
+  std::string size("\0\0\x90\x42", 4);  // 72.0f
+  return Int32Bytes(pen) + size + std::string{static_cast<char>(index), '\0'} + Utf16Bytes(key);
+}
+
+// A packaged show whose one stored text refers to the glyphs 1 and 2 of
+// "Here:" (squares 10 units wide, their entry stored) and to glyph 1 of
+// "Gone:" (no entry), at pens 0, 20 and 10.
+std::string WriteShow(const test::TScratchFolder& folder, const std::string& file,
+                      const std::string& identity) {
   std::string layout =
       Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') + Int32Bytes(3);
-  auto reference = [&](int32_t pen, uint16_t index, std::string_view key) {
-    std::string size("\0\0\x90\x42", 4);  // 72.0f
-    return Int32Bytes(pen) + size + std::string{static_cast<char>(index), '\0'} + Utf16Bytes(key);
-  };
-  layout += reference(0, 1, "Here:") + reference(10, 1, "Gone:") + reference(20, 2, "Here:");
+  layout += GlyphReference(0, 1, "Here:") + GlyphReference(10, 1, "Gone:") +
+            GlyphReference(20, 2, "Here:");
   std::string path = folder / file;
   WritePackage(
       path,
       {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"), TPackMethod::Stored},
        {"VectTxt2: Arial::\"ab\"", "", layout, TPackMethod::Stored},
-       {"VectTextCache: Here:", "", cache.Data(), TPackMethod::Stored},
+       {"VectTextCache: Here:", "", SquareGlyphCache("Here:", {1, 2}), TPackMethod::Stored},
        {"ExeGUID", "", Utf16Bytes(identity), TPackMethod::Stored}},
       {});
   return path;
@@ -183,30 +192,15 @@ TRef<TVivSlideHost> HostOf(const std::string& path) {
 // "Arial:" (squares 10 units wide, at pens 0 and 20), the key a live Arial
 // text has too; glyph 20 of Liberation Sans is its "1".
 std::string WriteArialShow(const test::TScratchFolder& folder) {
-  TMemoryStream cache;
-  TGlyphCache arial("Arial:");
-  for (uint16_t index : {20, 21}) {
-    TGlyphInfo info;
-    info.GlyphIndex = index;
-    info.B = 10;
-    info.Advance = 10;
-    info.Ascent = 10;
-    info.Descent = 2;
-    arial.AddGlyph(
-        info, {{0, -10, kPathMove}, {10, -10, kPathLine}, {10, 0, kPathLine}, {0, 0, kPathLine}});
-  }
-  arial.WriteGlyphCache(cache);
   std::string layout =
       Int32Bytes(1) + Int32Bytes(10) + Int32Bytes(2) + std::string(16, '\0') + Int32Bytes(2);
-  for (auto [pen, index] : {std::pair{0, '\x14'}, std::pair{20, '\x15'}})
-    layout += Int32Bytes(pen) + std::string("\0\0\x90\x42", 4) + std::string{index, '\0'} +
-              Utf16Bytes("Arial:");
+  layout += GlyphReference(0, 20, "Arial:") + GlyphReference(20, 21, "Arial:");
   std::string path = folder / "arial.vxshow";
   WritePackage(
       path,
       {{"Project.viv", "", std::string("[Main]\r\nVivVersion=5.6\r\n"), TPackMethod::Stored},
        {"VectTxt2: Arial::\"ab\"", "", layout, TPackMethod::Stored},
-       {"VectTextCache: Arial:", "", cache.Data(), TPackMethod::Stored},
+       {"VectTextCache: Arial:", "", SquareGlyphCache("Arial:", {20, 21}), TPackMethod::Stored},
        {"ExeGUID", "", Utf16Bytes("{ARIAL}"), TPackMethod::Stored}},
       {});
   return path;
@@ -298,8 +292,7 @@ TEST_F(TextPictures, AStoredGlyphPastTheWorkBudgetIsDeclined) {
   zigzag.WriteGlyphCache(cache);
   std::string layout =
       Int32Bytes(1) + Int32Bytes(1000) + Int32Bytes(0) + std::string(16, '\0') + Int32Bytes(1);
-  layout += Int32Bytes(0) + std::string("\0\0\x90\x42", 4) + std::string{'\x01', '\0'} +
-            Utf16Bytes("Zig:");
+  layout += GlyphReference(0, 1, "Zig:");
   std::string file = folder / "zig.vxshow";
   WritePackage(
       file,
