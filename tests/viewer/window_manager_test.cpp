@@ -1,7 +1,7 @@
 // The player's window under a real window manager (openbox, started by the
 // test on a virtual X server of 640 x 480): a framed window fits the screen
 // with its frame and is centred, start-up mode starts minimized, the print
-// dialog stays over a full-screen show, and another program's window is
+// dialog is drawn over a full-screen show, and another program's window is
 // activated through the window manager.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,9 +21,12 @@
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
+#include "viewer/dialogs/dialog_painting.h"
 #include "viewer/dialogs/print_dialog.h"
+#include "viewer/message_box.h"
 #include "viewer/shell/main_form.h"
 #include "viewer/window/x11_desktop.h"
+#include "screen_pixel.h"
 #include "x11_probe.h"
 
 extern char** environ;
@@ -138,12 +141,42 @@ TEST_F(WindowManagerTest, StartupModeStartsMinimized) {
   EXPECT_TRUE(SDL_GetWindowFlags(fForm->Window()) & SDL_WINDOW_ALWAYS_ON_TOP);
 }
 
-// A dialog over a full-screen show: the window manager stacks it above the
-// show (a dialog kept below the full-screen window would leave a paused show
-// that answers no key), and keys pressed in the show's window reach it.
-TEST_F(WindowManagerTest, ThePrintDialogIsAboveAFullScreenShow) {
-  Open(test::EvenShow(2, 1000, 0, "opt_scr_full=1\n"));
-  test::TXWindow show = test::TX11Probe::IdOf(fForm->Window());
+// Sends the window a left click (press and release) at (x, y).
+void PushClick(SDL_Window* window, int x, int y) {
+  for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event click{};
+    click.type = type;
+    click.button.windowID = SDL_GetWindowID(window);
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.clicks = 1;
+    click.button.x = x;
+    click.button.y = y;
+    SDL_PushEvent(&click);
+  }
+}
+
+void PushKey(SDL_Window* window, SDL_Keycode key) {
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.windowID = SDL_GetWindowID(window);
+  press.key.keysym.sym = key;
+  SDL_PushEvent(&press);
+}
+
+// The print dialog over a full-screen show of 1920 x 1080 on the 640 x 480
+// screen, drawn in the show's own window (which stays the topmost, so the
+// dialog cannot end up below it): the screen shows the framed dialog centred,
+// pixel for pixel as painted. Tab moves the focus from Print to Save and the
+// screen shows it; Escape cancels, the show is under it again and its pause
+// state is back. A click on Print prints (to no printer here: the error box
+// comes over the show too) and Enter closes the box.
+TEST_F(WindowManagerTest, ThePrintDialogIsDrawnOverAFullScreenShow) {
+  // No print server answers: Print fails at once, with a message.
+  setenv("CUPS_SERVER", (fFolder / "no-cups.sock").c_str(), 1);
+  unsetenv("VIV_MESSAGE_BOX");
+  Open(test::EvenShow(2, 1000, 0, "opt_scr_full=1\nCanRestore=1\n"));
+  SDL_Window* window = fForm->Window();
+  test::TXWindow show = test::TX11Probe::IdOf(window);
   auto topmost = [&] {
     std::optional<long> last;
     for (long i = 0;; ++i) {
@@ -153,53 +186,94 @@ TEST_F(WindowManagerTest, ThePrintDialogIsAboveAFullScreenShow) {
     }
   };
   ASSERT_TRUE(Wait([&] { return topmost() == static_cast<long>(show); }));
-  std::optional<long> onTop;
-  test::TXWindow dialogWindow = 0;
-  struct TCloser {
-    ~TCloser() {
-      if (Timer) SDL_RemoveTimer(Timer);
+  constexpr uint32_t kSlide = 0x0A0000, kFocus = 0x0078D7, kEdge = 0xADADAD;
+  // At scale 1 the framed dialog is 282 + 2 wide and 24 + 86 + 2 high, centred:
+  // at (178, 184). Its client area begins 1 pixel in and below the 24-pixel
+  // caption: the Print button's corner (12, 12) is at (191, 221), Save's
+  // (145, 12) at (324, 221).
+  const int printX = 191, saveX = 324, rowY = 221;
+  ASSERT_TRUE(Wait([&] { return test::ScreenPixel(window, printX, rowY) == kSlide; }));
+  auto screenShows = [&](const TDialogModel& dialog) {
+    TDialogFrame frame = DialogFrameOf(dialog, 1);
+    TPixelRect place = DialogPlace(frame.Outer, {kScreenWidth, kScreenHeight});
+    TRef<TBitmap> painted = PaintFramedDialog(dialog, frame);
+    std::vector<uint32_t> screen =
+        test::ScreenArea(window, place.Left, place.Top, place.Width(), place.Height());
+    if (screen.size() != static_cast<size_t>(place.Width()) * place.Height()) return false;
+    for (int y = 0; y < place.Height(); ++y)
+      for (int x = 0; x < place.Width(); ++x)
+        if (screen[static_cast<size_t>(y * place.Width() + x)] !=
+            (painted->Pixel(x, y) & 0xFFFFFFu))
+          return false;
+    return true;
+  };
+  auto within = [](std::chrono::steady_clock::time_point& since) {
+    if (since == std::chrono::steady_clock::time_point{}) since = std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::now() - since < std::chrono::seconds(10);
+  };
+
+  // The dialog: seen as painted, Tab seen, Escape.
+  std::vector<std::string> steps;
+  std::chrono::steady_clock::time_point since;
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* in) {
+    EXPECT_EQ(in, window);
+    EXPECT_EQ(dialog.Caption(), "Print");
+    EXPECT_TRUE(fForm->Viewer()->Paused());
+  };
+  fForm->OnDialogWaiting = [&](TDialogModel& dialog) {
+    if (steps.empty() && screenShows(dialog) && test::ScreenPixel(window, printX, rowY) == kFocus &&
+        test::ScreenPixel(window, saveX, rowY) == kEdge) {
+      steps.push_back("drawn");
+      PushKey(window, SDLK_TAB);
+    } else if (steps.size() == 1 && screenShows(dialog) &&
+               test::ScreenPixel(window, printX, rowY) == kEdge &&
+               test::ScreenPixel(window, saveX, rowY) == kFocus) {
+      steps.push_back("tab");
+      EXPECT_EQ(topmost(), static_cast<long>(show));
+      PushKey(window, SDLK_ESCAPE);
+    } else if (steps.size() < 2 && !within(since)) {
+      steps.push_back("not seen");
+      PushKey(window, SDLK_ESCAPE);
     }
-    std::atomic<bool> Forced{false};
-    uint32_t Window = 0;
-    SDL_TimerID Timer = 0;
-  } closing;
-  fForm->OnDialogShown = [&](TDialogModel&, SDL_Window* window) {
-    dialogWindow = test::TX11Probe::IdOf(window);
-    // The dialog's own loop waits here; the window manager works meanwhile.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline &&
-           topmost() != static_cast<long>(dialogWindow))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    onTop = topmost();
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.windowID = SDL_GetWindowID(fForm->Window());
-    key.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&key);
-    // Should the key not reach the dialog, closing its window ends it, and
-    // the test says so instead of waiting for ever.
-    closing.Window = SDL_GetWindowID(window);
-    closing.Timer = SDL_AddTimer(
-        3000,
-        [](Uint32, void* param) -> Uint32 {
-          auto* self = static_cast<TCloser*>(param);
-          self->Forced = true;
-          SDL_Event close{};
-          close.type = SDL_WINDOWEVENT;
-          close.window.event = SDL_WINDOWEVENT_CLOSE;
-          close.window.windowID = self->Window;
-          SDL_PushEvent(&close);
-          return 0;
-        },
-        &closing);
   };
   bool wasPaused = fForm->Viewer()->Paused();
   ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
-  ASSERT_TRUE(Wait([&] { return onTop.has_value(); }));
-  EXPECT_EQ(*onTop, static_cast<long>(dialogWindow));
-  // Escape pressed in the show's window cancelled the dialog.
+  ASSERT_TRUE(Wait([&] { return steps.size() >= 2; }));
+  EXPECT_EQ(steps, (std::vector<std::string>{"drawn", "tab"}));
   EXPECT_TRUE(Wait([&] { return fForm->Viewer()->Paused() == wasPaused; }));
-  EXPECT_FALSE(closing.Forced.load());
+  EXPECT_TRUE(Wait([&] { return test::ScreenPixel(window, printX, rowY) == kSlide; }));
+
+  // A click on Print; the box that says it failed, closed with Enter.
+  steps.clear();
+  since = {};
+  std::vector<std::string> boxTexts;
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* in) {
+    EXPECT_EQ(in, window);
+    if (dialog.Caption() != "Print")
+      for (const TDialogItem& item : dialog.Items()) boxTexts.push_back(item.Text);
+  };
+  fForm->OnDialogWaiting = [&](TDialogModel& dialog) {
+    bool seen = screenShows(dialog);
+    if (dialog.Caption() == "Print" && steps.empty() && seen) {
+      steps.push_back("drawn");
+      // The middle of the Print button (12, 12, 125 x 25).
+      PushClick(window, printX + 62, rowY + 12);
+    } else if (dialog.Caption() == kErrorTitle && steps.size() == 1 && seen) {
+      steps.push_back("box");
+      PushKey(window, SDLK_RETURN);
+    } else if (!within(since)) {
+      steps.push_back("not seen");
+      PushKey(window, SDLK_ESCAPE);
+    }
+  };
+  ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+  ASSERT_TRUE(Wait([&] { return steps.size() >= 2 && fForm->State().OpenDialogs == 0; }));
+  EXPECT_EQ(steps, (std::vector<std::string>{"drawn", "box"}));
+  ASSERT_FALSE(boxTexts.empty());
+  EXPECT_EQ(boxTexts.front().rfind("Not printed: ", 0), 0u) << boxTexts.front();
+  EXPECT_TRUE(Wait([&] { return fForm->Viewer()->Paused() == wasPaused; }));
+  setenv("VIV_MESSAGE_BOX", "stderr", 1);
+  unsetenv("CUPS_SERVER");
 }
 
 // What start-up mode does at its end: the window named by its id becomes the

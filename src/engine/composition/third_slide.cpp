@@ -228,7 +228,7 @@ void TThirdSlide::UpdatePanelFade() {
 }
 
 bool TThirdSlide::IsChanged() const {
-  if (fChanged) return true;
+  if (fChanged || fWindowDialog.IsChanged()) return true;
   return std::any_of(fDialogs.begin(), fDialogs.end(),
                      [](const TDialogEntry& e) { return e.Dialog->IsChanged(); });
 }
@@ -278,10 +278,12 @@ void TThirdSlide::Draw(TObjectDrawer& drawer) {
     device->DrawImage(*sprite.Picture, {l, t, 0}, params, {0, h, 0}, {w, 0, 0}, {1, 1});
   }
   if (!backgroundDrawn) DrawBackground(drawer);
+  if (device && !Capturing) fWindowDialog.Draw(*device);
 }
 
 void TThirdSlide::FrameDone(TObjectDrawer& drawer) {
   fChanged = false;
+  fWindowDialog.FrameDone();
   for (TDialogEntry& entry : fDialogs) entry.Dialog->FrameDone(drawer);
 }
 

@@ -11,6 +11,7 @@
 
 #include "container/picture_store.h"
 #include "engine/composition/anchor_placement.h"
+#include "engine/composition/window_dialog_layer.h"
 #include "engine/loading/slide_producer.h"
 #include "model/objects/viv_slide.h"
 #include "render/textures/colour_lookup_texture.h"
@@ -105,6 +106,11 @@ class TThirdSlide : public TDrawItem {
   size_t DialogCount() const { return fDialogs.size(); }
   TVivDialog& Dialog(size_t index) const { return *fDialogs[index].Dialog; }
   bool Closing() const { return fClosing; }
+  // The window's own dialog, drawn above all else (none: gone).
+  void SetWindowDialog(TRef<TBitmap> picture, const TPixelRect& place) {
+    fWindowDialog.Set(std::move(picture), place);
+  }
+  const TWindowDialogLayer& WindowDialog() const { return fWindowDialog; }
 
   // --- input: dialogs from the topmost down, then the panel (moves, presses
   // and releases; the other events reach only the dialogs).
@@ -141,6 +147,7 @@ class TThirdSlide : public TDrawItem {
 
   TCallbacks fCallbacks;
   std::vector<TDialogEntry> fDialogs;
+  TWindowDialogLayer fWindowDialog;
   std::vector<TOverlaySprite> fSprites;
   int32_t fLogo = -1;
   int32_t fPanelSprites[2] = {-1, -1};

@@ -11,7 +11,9 @@
 
 #include "base/ref_object.h"
 #include "container/file_accessor.h"
+#include "image/bitmap.h"
 #include "project/ini_tree.h"
+#include "render/device/device.h"
 #include "show/action_info.h"
 
 namespace viv {
@@ -26,6 +28,7 @@ inline constexpr int32_t Picture = 14;    // engine to UI: the captured picture
 inline constexpr int32_t CloseDialog = 15;
 inline constexpr int32_t ShowHelp = 16;
 inline constexpr int32_t WindowMode = 17;  // engine to UI: width, height, window mode
+inline constexpr int32_t WindowDialog = 18;  // UI to engine: TWindowDialogData
 inline constexpr int32_t SlideList = 101;  // loader to engine: TSlideData
 inline constexpr int32_t Open = 102;       // UI to engine: TOpenParams
 inline constexpr int32_t PauseMode = 103;  // UI to engine: TModeData
@@ -53,6 +56,16 @@ class TModeData : public TRefObject {
  public:
   explicit TModeData(bool paused) : Paused(paused) {}
   bool Paused;
+};
+
+// The picture of a dialog the window shows over the show and its place in
+// window pixels; no picture when the dialog has gone.
+class TWindowDialogData : public TRefObject {
+ public:
+  TWindowDialogData(TRef<TBitmap> picture, const TPixelRect& place)
+      : Picture(std::move(picture)), Place(place) {}
+  TRef<TBitmap> Picture;
+  TPixelRect Place;
 };
 
 enum class TMouseEventType : uint8_t { Move = 0, Press = 1, Release = 2, Other = 3 };

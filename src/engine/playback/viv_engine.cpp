@@ -183,6 +183,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
       0xFF000000u | (uint32_t(hider.R) << 16) | (uint32_t(hider.G) << 8) | uint32_t(hider.B);
   fRootItem->SharpenAmount = static_cast<float>(source->UnsharpAmount());
   fOverlay->BackgroundColour = fRootItem->BackgroundColour;
+  if (fWindowDialog) fOverlay->SetWindowDialog(fWindowDialog->Picture, fWindowDialog->Place);
 
   if (fPaused) {
     fResumeInPlace = false;
@@ -245,6 +246,12 @@ void TVivEngine::HandleMessage(int32_t code, TRefObject* data) {
       if (fOverlay) fOverlay->CloseDialog();
       break;
     case EngineEventCode::ShowHelp: ExecuteAction({TActionKind::Help, 0, {}}); break;
+    case EngineEventCode::WindowDialog: {
+      auto* dialog = static_cast<TWindowDialogData*>(data);
+      fWindowDialog = dialog->Picture ? TRef<TWindowDialogData>(dialog) : nullptr;
+      if (fOverlay) fOverlay->SetWindowDialog(dialog->Picture, dialog->Place);
+      break;
+    }
     case EngineEventCode::SlideList: HandleSlideList(*static_cast<TSlideData*>(data)); break;
     case EngineEventCode::Open: HandleOpenRequest(*static_cast<TOpenParams*>(data)); break;
     case EngineEventCode::PauseMode:

@@ -57,6 +57,11 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   void RequestCapture() { Events().Post(EngineEventCode::Capture); }
   void RequestCloseDialog() { Events().Post(EngineEventCode::CloseDialog); }
   void RequestHelp() { Events().Post(EngineEventCode::ShowHelp); }
+  // A dialog of the window over the show (its picture and place in window
+  // pixels); no picture takes it away.
+  void RequestWindowDialog(TRef<TBitmap> picture, const TPixelRect& place) {
+    Events().Post(EngineEventCode::WindowDialog, MakeRef<TWindowDialogData>(std::move(picture), place));
+  }
   // The slide area covers the window instead of fitting into it (the
   // player's "-cover"); taken at the next open.
   void SetCover(bool cover) { fCover.store(cover); }
@@ -169,6 +174,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   TFrameInterpolator fInterpolator;
   TRef<TOpenParams> fPending, fInProgress;
   TRef<TThirdSlide> fOverlay;
+  // The window's dialog, kept for an overlay made anew while it is up.
+  TRef<TWindowDialogData> fWindowDialog;
   TRef<TVivMusicPlayer> fMusicPlayer;
   const TVivSource* fMusicSource = nullptr;  // what the player plays (kept alive by it)
   TRef<TVivSlideLoader> fLoader;

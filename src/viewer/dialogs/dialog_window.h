@@ -1,23 +1,16 @@
 // Shows a dialog modally in a small window of its own, drawn by the player
-// (texts through its own text renderer), centred over the main window. The
-// main window stays responsive meanwhile: its events go to the owner's
-// handler.
+// (texts through its own text renderer), centred over the main window: for
+// the times when no show is there to draw it over. The main window stays
+// responsive meanwhile: its events go to the owner's handler.
 #pragma once
 
 #include <SDL.h>
 
 #include <functional>
 
-#include "image/bitmap.h"
 #include "viewer/dialogs/print_dialog.h"
 
 namespace viv {
-
-// The dialog as it looks: its background, items, focus and check mark.
-TRef<TBitmap> PaintDialog(const TDialogModel& dialog);
-
-// The SDL key of a dialog key, if it is one (Shift+Tab goes back).
-std::optional<TDialogKey> DialogKeyOf(SDL_Keycode key, uint16_t modifiers);
 
 // Runs until the dialog has ended, its window is closed (a cancel), or
 // `stop` says the owner is closing. ownerEvent gets every event that is not

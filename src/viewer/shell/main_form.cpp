@@ -10,6 +10,7 @@
 #include "viewer/actions/show_change.h"
 #include "viewer/input/key_codes.h"
 #include "viewer/show_loading.h"
+#include "viewer/dialogs/dialog_in_show.h"
 #include "viewer/dialogs/dialog_window.h"
 #include "viewer/message_box.h"
 #include "viewer/startup.h"
@@ -359,13 +360,38 @@ double TMainForm::DisplayScale() const {
   return std::clamp(dpi / kBaseDpi, 1.0f, kMaxScale);
 }
 
+bool TMainForm::ShowsTheShow() const {
+  uint32_t flags = SDL_GetWindowFlags(fWindow);
+  return fViewer && fViewer->Running() && (flags & SDL_WINDOW_SHOWN) &&
+         !(flags & SDL_WINDOW_MINIMIZED);
+}
+
 void TMainForm::RunModal(TDialogModel& dialog) {
-  RunDialogWindow(
-      fWindow, dialog, [this](const SDL_Event& event) { HandleEvent(event); },
-      [this] { return fCloseRequested || fClosed; },
-      [this, &dialog](SDL_Window* window) {
-        if (OnDialogShown) OnDialogShown(dialog, window);
-      });
+  auto ownerEvent = [this](const SDL_Event& event) { HandleEvent(event); };
+  auto stop = [this] { return fCloseRequested || fClosed; };
+  if (!ShowsTheShow()) {
+    // Nothing on screen to draw it over: a window of its own.
+    RunDialogWindow(fWindow, dialog, ownerEvent, stop, [this, &dialog](SDL_Window* window) {
+      if (OnDialogShown) OnDialogShown(dialog, window);
+    });
+    return;
+  }
+  TDialogInShowHost host;
+  host.Window = fWindow;
+  host.Scale = DisplayScale();
+  TRef<TVivShowViewer> viewer = fViewer;
+  host.Present = [viewer](TRef<TBitmap> picture, const TPixelRect& place) {
+    viewer->ShowWindowDialog(std::move(picture), place);
+  };
+  host.OwnerEvent = ownerEvent;
+  host.Stop = stop;
+  host.Shown = [this, &dialog] {
+    if (OnDialogShown) OnDialogShown(dialog, fWindow);
+  };
+  host.Waiting = [this, &dialog] {
+    if (OnDialogWaiting) OnDialogWaiting(dialog);
+  };
+  RunDialogInShow(dialog, host);
 }
 
 void TMainForm::ShowPrintDialog(TRef<TBitmap> picture) {

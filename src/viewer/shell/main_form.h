@@ -44,9 +44,13 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool Closed() const { return fClosed; }
   int ExitCode() const { return fExitCode; }
 
-  // Told each dialog the window shows, once its window is drawn (tests drive
-  // dialogs through it).
+  // Told each dialog the window shows, once it is drawn, with the window it
+  // is in: the show's own while the show is on screen, else a window of its
+  // own (tests drive dialogs through it).
   std::function<void(TDialogModel&, SDL_Window*)> OnDialogShown;
+  // Told on every pass of the wait of a dialog over the show (tests look at
+  // the screen there).
+  std::function<void(TDialogModel&)> OnDialogWaiting;
   // The print dialog for a captured frame: modal, the show paused meanwhile
   // and its pause state restored after.
   void ShowPrintDialog(TRef<TBitmap> picture);
@@ -103,7 +107,9 @@ class TMainForm : public TNavigationHost, public TActionHost {
  private:
   void MakeViewer();
   void ApplyMode(int32_t width, int32_t height, WindowMode mode);
+  // Over the show in its window when it is on screen, else in a window of its own.
   void RunModal(TDialogModel& dialog);
+  bool ShowsTheShow() const;
   double DisplayScale() const;
   void SaveRequest(const TPrintRequest& request, bool onlyMainImage, const std::string& caption);
   void ChangePrinter(const std::string& caption);

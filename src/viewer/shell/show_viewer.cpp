@@ -99,6 +99,10 @@ void TVivShowViewer::CloseDialog() {
   if (fEngine) fEngine->RequestCloseDialog();
 }
 
+void TVivShowViewer::ShowWindowDialog(TRef<TBitmap> picture, const TPixelRect& place) {
+  if (fEngine) fEngine->RequestWindowDialog(std::move(picture), place);
+}
+
 void TVivShowViewer::CapturePicture() {
   if (Running()) fEngine->RequestCapture();
 }

@@ -30,6 +30,9 @@ class TVivShowViewer : public TRefObject {
              std::optional<TVivActionInfo> action = std::nullopt);
   void ShowHelp();
   void CloseDialog();
+  // A dialog of the window drawn over the show at place (window pixels); no
+  // picture takes it away.
+  void ShowWindowDialog(TRef<TBitmap> picture, const TPixelRect& place);
   void CapturePicture();
   void SetVolume(float volume);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "project/ini_tree.h"
+#include "viewer/dialogs/dialog_painting.h"
 
 namespace viv {
 namespace {
@@ -120,6 +121,41 @@ TEST(PrintDialog, PrinterChoiceAndQuestionsSkipTheirLabels) {
   EXPECT_EQ(question.Result(), 0);
   // 12 + 3 rows of 31 - 6 + 12 = 111 high.
   EXPECT_EQ(question.Size(), (TPixelSize{282, 111}));
+}
+
+// Over the show a dialog has a frame of its own: a border of 1 unit and a
+// caption bar of 24 above its client area, centred in the window.
+TEST(PrintDialog, TheFrameOverTheShowIsCentredInTheWindow) {
+  auto project = Project("");
+  TVivPrintDialog dialog(project->FindSection("Main"), 1);
+  TDialogFrame frame = DialogFrameOf(dialog, 1);
+  // 282 + 2 x 1 wide, 24 + 86 + 2 x 1 high.
+  EXPECT_EQ(frame.Outer, (TPixelSize{284, 112}));
+  EXPECT_EQ(frame.ClientLeft(), 1);
+  EXPECT_EQ(frame.ClientTop(), 25);
+  // (640 - 284) / 2 = 178, (480 - 112) / 2 = 184; (301 - 284) / 2 = 8.5 rounds
+  // towards zero; a window smaller than the dialog puts it at its corner.
+  EXPECT_EQ(DialogPlace(frame.Outer, {640, 480}), (TPixelRect{178, 184, 462, 296}));
+  EXPECT_EQ(DialogPlace(frame.Outer, {301, 113}), (TPixelRect{8, 0, 292, 112}));
+  EXPECT_EQ(DialogPlace(frame.Outer, {100, 50}), (TPixelRect{0, 0, 284, 112}));
+  // 1.5: a border of 1.5 rounds to 2, the caption 36; 423 + 4, 36 + 129 + 4.
+  TVivPrintDialog large(project->FindSection("Main"), 1.5);
+  EXPECT_EQ(DialogFrameOf(large, 1.5).Outer, (TPixelSize{427, 169}));
+
+  // The picture: the border, the caption bar, the client area as painted,
+  // its Print button focused.
+  TRef<TBitmap> framed = PaintFramedDialog(dialog, frame);
+  TRef<TBitmap> client = PaintDialog(dialog);
+  ASSERT_EQ(framed->Width(), 284);
+  ASSERT_EQ(framed->Height(), 112);
+  EXPECT_EQ(framed->Pixel(0, 0), 0xFF5A5A5Au);
+  EXPECT_EQ(framed->Pixel(283, 111), 0xFF5A5A5Au);
+  EXPECT_EQ(framed->Pixel(280, 2), 0xFFFFFFFFu);  // the caption bar, right of its text
+  for (int32_t y = 0; y < client->Height(); ++y)
+    for (int32_t x = 0; x < client->Width(); ++x)
+      ASSERT_EQ(framed->Pixel(1 + x, 25 + y), client->Pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(client->Pixel(12, 12), 0xFF0078D7u);  // Print's focus edge
+  EXPECT_EQ(client->Pixel(0, 0), 0xFFF0F0F0u);    // the face
 }
 
 }  // namespace
