@@ -16,7 +16,6 @@
 namespace viv {
 namespace {
 
-constexpr char kMagic[4] = {'Q', 'V', 'G', 'F'};
 // Room for the BMP headers and a palette beside the pixels of the largest BMP
 // of the declared size; more inflated data than that is not a picture.
 constexpr int64_t kBmpOverhead = 64 * 1024;
@@ -92,6 +91,7 @@ TRef<TBitmap> TGfxImage::Decoded() {
   } else {
     fDecoded = MakeRef<TBitmap>(fHeader.Width, fHeader.Height, TPixelFormat::Argb32);
     fDecoded->Fill(kQvgfFillColour);
+    fFailed.store(true);
   }
   return fDecoded;
 }
@@ -107,7 +107,7 @@ TRef<TBitmap> TGfxBitmapStore::DecodeLevel(int level) {
 
 TRef<TSysBitmapStore> LoadQvgfPicture(TStream& stream, std::string_view name) {
   char magic[4] = {};
-  if (stream.Read(magic, 4) != 4 || std::string_view(magic, 4) != std::string_view(kMagic, 4))
+  if (stream.Read(magic, 4) != 4 || std::string_view(magic, 4) != kQvgfMagic)
     return nullptr;
   std::optional<TQvgfHeader> header = ReadHeader(stream, name);
   if (!header) return nullptr;
@@ -131,7 +131,7 @@ std::string EncodeQvgf(const TBitmap& bitmap, std::string_view file,
   add("Width", std::to_string(bitmap.Width()));
   add("Height", std::to_string(bitmap.Height()));
   add("OriginalSize", std::to_string(bmp.size()));
-  std::string out(kMagic, 4);
+  std::string out(kQvgfMagic);
   auto put16 = [&](size_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>(v >> 8 & 0xFF);

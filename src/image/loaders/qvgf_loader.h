@@ -3,6 +3,7 @@
 // name and value strings, then a raw-deflated BMP.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,6 +15,9 @@
 #include "image/bitmap_store.h"
 
 namespace viv {
+
+// What every QVGF file begins with.
+inline constexpr std::string_view kQvgfMagic = "QVGF";
 
 // What a failed payload decodes to: opaque mid grey, plainly not the picture.
 inline constexpr uint32_t kQvgfFillColour = 0xFF808080;
@@ -37,9 +41,12 @@ class TGfxImage : public TRefObject {
   // not inflate or decode to a BMP of the declared size gives a picture
   // filled with kQvgfFillColour.
   TRef<TBitmap> Decoded();
+  // Whether Decoded gave that fill instead of the picture.
+  bool Failed() const { return fFailed.load(); }
 
  private:
   std::mutex fLock;
+  std::atomic<bool> fFailed{false};
   TQvgfHeader fHeader;
   std::string fPayload;
   TRef<TBitmap> fDecoded;

@@ -24,12 +24,13 @@ class TPrintRequest {
   // there is none.
   std::string MainPictureName() const;
   // Mode 0: the main picture, decoded through the show's files; none when it
-  // cannot be.
-  TRef<TBitmap> MainPicture() const;
+  // cannot be. A main picture stored as QVGF that does not decode is none
+  // too, and error, if given, says so (the user is to hear of it).
+  TRef<TBitmap> MainPicture(std::string* error = nullptr) const;
   // Mode 1: the captured screen picture.
   TRef<TBitmap> ScreenPicture() const { return fScreen; }
-  // Mode 2: the main picture's file as Save writes it.
-  std::optional<TSaveContent> MainPictureFile() const;
+  // Mode 2: the main picture's file as Save writes it (error as above).
+  std::optional<TSaveContent> MainPictureFile(std::string* error = nullptr) const;
 
  private:
   TRef<TVivShowLocator> fShow;
@@ -38,14 +39,17 @@ class TPrintRequest {
 };
 
 // Print: the main picture when asked for and there, else the screen picture;
-// nothing is printed without a picture.
+// nothing is printed without a picture. mainPictureError: as MainPicture's.
 TPrintResult PrintRequestPicture(const TPrintRequest& request, bool onlyMainImage,
-                                 const std::string& printer);
+                                 const std::string& printer,
+                                 std::string* mainPictureError = nullptr);
 
 // Save's file: the main picture's own file when asked for and possible, else
 // the screen picture ("Slide" + number + ".bmp", or ".png").
+// mainPictureError: as MainPictureFile's.
 std::optional<TSaveContent> SaveRequestContent(const TPrintRequest& request, bool onlyMainImage,
-                                               TScreenFormat screenFormat);
+                                               TScreenFormat screenFormat,
+                                               std::string* mainPictureError = nullptr);
 
 // Where Save proposes to write: $XDG_PICTURES_DIR when it is a folder, else
 // the home folder, else the working folder.

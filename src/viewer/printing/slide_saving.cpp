@@ -27,19 +27,31 @@ std::string ExtensionOf(const std::string& fileName) {
 
 }  // namespace
 
-std::optional<TSaveContent> MainPictureForSaving(const std::string& name,
-                                                 const std::string& bytes) {
+std::string UndecodedPictureMessage(const std::string& name) {
+  return "The picture " + BaseName(name) + " is damaged and cannot be decoded.";
+}
+
+std::optional<TSaveContent> MainPictureForSaving(const std::string& name, const std::string& bytes,
+                                                 std::string* error) {
   std::string fileName = BaseName(name);
   std::string extension = ExtensionOf(fileName);
   for (std::string_view jpeg : kJpegExtensions)
     if (SameText(extension, jpeg))
       return TSaveContent{fileName, extension.substr(1), bytes};
 
+  auto undecoded = [&]() -> std::optional<TSaveContent> {
+    if (error) *error = UndecodedPictureMessage(name);
+    return std::nullopt;
+  };
+  bool qvgf = bytes.compare(0, kQvgfMagic.size(), kQvgfMagic) == 0;
   TMemoryStream stream(bytes);
   TRef<TSysBitmapStore> store = LoadQvgfPicture(stream, fileName);
-  if (!store) return std::nullopt;
+  if (!store) return qvgf ? undecoded() : std::nullopt;
   TRef<TBitmap> picture = store->GetMipLevel(0);
-  if (!picture) return std::nullopt;
+  // A payload that does not decode gives a grey picture for the screen; a
+  // saved file of it would pass for the picture.
+  auto* gfx = dynamic_cast<TGfxBitmapStore*>(store.Get());
+  if (!picture || (gfx && gfx->Image().Failed())) return undecoded();
   std::string stem = fileName.substr(0, fileName.size() - extension.size());
   return TSaveContent{stem + ".bmp", "bmp", EncodeBmp(*picture)};
 }

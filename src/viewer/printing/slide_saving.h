@@ -21,8 +21,14 @@ struct TSaveContent {
 // The main picture's file (name as the show names it, and its bytes): a
 // JPEG (".jpg", ".jpeg", ".jpe", ".jfif", any case) as it is under its own
 // name; anything else is read as a QVGF picture and becomes a BMP named with
-// ".bmp". None when it is neither.
-std::optional<TSaveContent> MainPictureForSaving(const std::string& name, const std::string& bytes);
+// ".bmp". None when it is neither. A QVGF file (it begins with "QVGF") that
+// does not decode is none as well, and error, if given, says why: such a
+// file is damaged, which the user is to hear of.
+std::optional<TSaveContent> MainPictureForSaving(const std::string& name, const std::string& bytes,
+                                                 std::string* error = nullptr);
+
+// The message for a main picture that is stored as QVGF and does not decode.
+std::string UndecodedPictureMessage(const std::string& name);
 
 enum class TScreenFormat { Bmp, Png };
 

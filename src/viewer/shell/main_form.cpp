@@ -406,8 +406,10 @@ void TMainForm::ShowPrintDialog(TRef<TBitmap> picture) {
   if (auto command = dialog.Command()) {
     switch (*command) {
       case TDialogCommand::Print: {
+        std::string pictureError;
         TPrintResult printed =
-            PrintRequestPicture(request, dialog.OnlyMainImage(), ChosenPrinter());
+            PrintRequestPicture(request, dialog.OnlyMainImage(), ChosenPrinter(), &pictureError);
+        if (!pictureError.empty()) ShowMessageBox(kErrorTitle, pictureError);
         if (!printed.Printed) ShowMessageBox(kErrorTitle, "Not printed: " + printed.Error);
         break;
       }
@@ -427,7 +429,11 @@ void TMainForm::ShowPrintDialog(TRef<TBitmap> picture) {
 
 void TMainForm::SaveRequest(const TPrintRequest& request, bool onlyMainImage,
                             const std::string& caption) {
-  std::optional<TSaveContent> mainFile = onlyMainImage ? request.MainPictureFile() : std::nullopt;
+  std::string pictureError;
+  std::optional<TSaveContent> mainFile =
+      onlyMainImage ? request.MainPictureFile(&pictureError) : std::nullopt;
+  if (!pictureError.empty())
+    ShowMessageBox(kErrorTitle, pictureError + "\nThe picture on the screen is offered instead.");
   std::optional<TSaveContent> content =
       mainFile ? mainFile : SaveRequestContent(request, false, TScreenFormat::Bmp);
   if (!content) return;

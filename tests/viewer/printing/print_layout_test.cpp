@@ -90,6 +90,26 @@ TEST(SlideSaving, AQvgfPictureIsSavedAsBmp) {
   EXPECT_FALSE(MainPictureForSaving("a.qvgf", "QVGF damaged"));
 }
 
+// A QVGF picture whose payload does not decode is not saved (the screen
+// would show it grey, a file of that grey would pass for the picture): none,
+// with a message for the user. A damaged header is QVGF as well; a picture of
+// another kind falls back quietly.
+TEST(SlideSaving, ADamagedQvgfPictureIsAnError) {
+  std::string whole = EncodeQvgf(*Picture(64, 48), "Beach.jpg");
+  // Cut inside the payload: the header stays whole, the picture does not inflate.
+  std::string cut = whole.substr(0, whole.size() * 3 / 5);
+  const struct {
+    std::string Bytes;
+    bool Error;
+  } cases[] = {{cut, true}, {"QVGF damaged", true}, {EncodePng(*Picture(4, 2)), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes.substr(0, 12));
+    std::string error;
+    EXPECT_FALSE(MainPictureForSaving("images\\Beach.qvgf", c.Bytes, &error));
+    EXPECT_EQ(error, c.Error ? "The picture Beach.qvgf is damaged and cannot be decoded." : "");
+  }
+}
+
 TEST(SlideSaving, TheScreenPictureIsNamedForItsSlide) {
   TRef<TBitmap> picture = Picture(4, 2);
   auto bmp = ScreenPictureForSaving(*picture, 2);
