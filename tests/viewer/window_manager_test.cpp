@@ -18,6 +18,7 @@
 #include "engine/engine_test_support.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "screen_pixel.h"
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
@@ -26,7 +27,6 @@
 #include "viewer/message_box.h"
 #include "viewer/shell/main_form.h"
 #include "viewer/window/x11_desktop.h"
-#include "screen_pixel.h"
 #include "x11_probe.h"
 
 extern char** environ;

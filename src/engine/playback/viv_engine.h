@@ -60,7 +60,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // A dialog of the window over the show (its picture and place in window
   // pixels); no picture takes it away.
   void RequestWindowDialog(TRef<TBitmap> picture, const TPixelRect& place) {
-    Events().Post(EngineEventCode::WindowDialog, MakeRef<TWindowDialogData>(std::move(picture), place));
+    Events().Post(EngineEventCode::WindowDialog,
+                  MakeRef<TWindowDialogData>(std::move(picture), place));
   }
   // The slide area covers the window instead of fitting into it (the
   // player's "-cover"); taken at the next open.

@@ -107,8 +107,7 @@ TRef<TBitmap> TGfxBitmapStore::DecodeLevel(int level) {
 
 TRef<TSysBitmapStore> LoadQvgfPicture(TStream& stream, std::string_view name) {
   char magic[4] = {};
-  if (stream.Read(magic, 4) != 4 || std::string_view(magic, 4) != kQvgfMagic)
-    return nullptr;
+  if (stream.Read(magic, 4) != 4 || std::string_view(magic, 4) != kQvgfMagic) return nullptr;
   std::optional<TQvgfHeader> header = ReadHeader(stream, name);
   if (!header) return nullptr;
   int64_t expected = stream.GetSize() - stream.GetPosition();
