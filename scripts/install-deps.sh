@@ -26,6 +26,9 @@ packages=(
   # printing through CUPS; the printing tests start a CUPS daemon of their own
   # and add queues to it with lpadmin
   libcups2-dev cups-daemon cups-client
+  # Save asks the desktop's file chooser portal over D-Bus; its test runs a
+  # private session bus with a portal of its own written in Python
+  libdbus-1-dev dbus-daemon python3-dbus python3-gi
   # vivtool
   nlohmann-json3-dev libcli11-dev
   # pictures and colour (djpeg of libjpeg-turbo-progs is the benchmarks' peer)

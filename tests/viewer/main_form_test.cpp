@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +39,9 @@
 #include "viewer/actions/child_reaper.h"
 #include "x11_probe.h"
 #include "viewer/actions/start_limiter.h"
+#include "viewer/dialogs/save_dialog.h"
+
+extern char** environ;
 
 namespace viv {
 namespace {
@@ -46,6 +53,9 @@ class MainFormTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("VIV_MESSAGE_BOX", "stderr", 1);
+    // No desktop portal answers unless a test starts one: Save asks with the
+    // player's own dialog.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (fFolder / "no-bus")).c_str(), 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     InstallImageLibrary();
     InitObjectModel();
@@ -730,6 +740,217 @@ TEST_F(MainFormTest, ThePrintDialogPausesTheShowAndSavesTheScreenPicture) {
   EXPECT_EQ(width, 320);
   EXPECT_EQ(std::abs(height), 180);
   EXPECT_FALSE(fForm->Viewer()->Paused());
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+// Types text into the dialog that has the keyboard.
+void PushText(const std::string& text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", text.c_str());
+  SDL_PushEvent(&event);
+}
+
+// Save's own dialog over the show: the name proposed ("Slide1.bmp") is
+// edited to "Mine.png", which saves the screen picture as PNG. Saved again
+// under that name, the replacing is asked: Cancel goes back to the dialog,
+// whose Escape writes nothing.
+TEST_F(MainFormTest, SaveAsksForTheNameInADialogOverTheShow) {
+  setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
+  Open(WriteShow("save.vxshow", test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"))));
+  ASSERT_TRUE(Pump([&] { return Shown(); }));
+  std::vector<std::string> shown;
+  std::vector<std::string> names;
+  fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
+    EXPECT_EQ(window, fForm->Window());
+    shown.push_back(dialog.Caption() + ":" + dialog.Items()[0].Text);
+    if (dialog.Caption() == "Print") {
+      PushKey(window, SDLK_TAB);  // Save
+      PushKey(window, SDLK_RETURN);
+    } else if (auto* save = dynamic_cast<TSaveFileDialog*>(&dialog)) {
+      names.push_back(save->FileName());
+      if (names.size() == 1) {
+        for (int i = 0; i < 10; ++i) PushKey(window, SDLK_BACKSPACE);
+        PushText("Mine.png");
+        PushKey(window, SDLK_RETURN);
+      } else if (names.size() == 2) {
+        for (int i = 0; i < 10; ++i) PushKey(window, SDLK_BACKSPACE);
+        PushText("Mine.png");
+        PushKey(window, SDLK_RETURN);
+      } else {
+        PushKey(window, SDLK_ESCAPE);
+      }
+    } else {
+      PushKey(window, SDLK_TAB);  // Cancel
+      PushKey(window, SDLK_RETURN);
+    }
+  };
+  ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+  ASSERT_TRUE(Pump([&] { return std::filesystem::exists(fFolder / "Mine.png"); }));
+  ASSERT_TRUE(Pump([&] { return fForm->State().OpenDialogs == 0; }));
+  const std::string folderLine = "In " + fFolder.Path();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Print:Print", "Save:" + folderLine}));
+  EXPECT_EQ(names, std::vector<std::string>{"Slide1.bmp"});
+  std::string png = ReadFileBytes(fFolder / "Mine.png");
+  TMemoryStream pngStream(png);
+  TRef<TSysBitmapStore> store = LoadPngPicture(pngStream, "Mine.png");
+  ASSERT_TRUE(store);
+  TRef<TBitmap> saved = store->GetMipLevel(0);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Width(), 320);
+  EXPECT_EQ(saved->Height(), 180);
+
+  shown.clear();
+  ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+  ASSERT_TRUE(Pump([&] { return names.size() == 3 && fForm->State().OpenDialogs == 0; }));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Print:Print", "Save:" + folderLine,
+                                      "Save:Mine.png already exists.", "Save:" + folderLine}));
+  // Back in the dialog after Cancel, the name typed stands.
+  EXPECT_EQ(names, (std::vector<std::string>{"Slide1.bmp", "Slide1.bmp", "Mine.png"}));
+  EXPECT_EQ(ReadFileBytes(fFolder / "Mine.png"), png);
+  EXPECT_FALSE(std::filesystem::exists(fFolder / "Slide1.bmp"));
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+// A session bus of the test's own (dbus-daemon) with a file chooser portal
+// written in Python: it notes each SaveFile it is asked (parent window kind,
+// title, proposed name, folder, modal) and answers with a file, or, without
+// one, as cancelled.
+class TTestPortal {
+ public:
+  TTestPortal(const test::TScratchFolder& folder, const std::string& answer)
+      : fLog(folder / "portal.log") {
+    const std::string socket = folder / "portal-bus";
+    std::filesystem::remove(fLog);
+    folder.Write("bus.conf",
+                 "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                 "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:path=" +
+                     socket +
+                     "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                     "<allow own=\"*\"/></policy></busconfig>\n");
+    folder.Write("portal.py", R"(import sys, urllib.parse
+import dbus, dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+answer, log = sys.argv[1], sys.argv[2]
+DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+class Request(dbus.service.Object):
+    @dbus.service.signal("org.freedesktop.portal.Request", signature="ua{sv}")
+    def Response(self, code, results): pass
+class Portal(dbus.service.Object):
+    @dbus.service.method("org.freedesktop.portal.FileChooser", in_signature="ssa{sv}",
+                         out_signature="o", sender_keyword="sender")
+    def SaveFile(self, parent, title, options, sender):
+        path = "/org/freedesktop/portal/desktop/request/%s/%s" % (
+            sender[1:].replace(".", "_"), options["handle_token"])
+        folder = bytes(options.get("current_folder", [])).rstrip(b"\0").decode()
+        with open(log, "a") as f:
+            f.write("%s|%s|%s|%s|%s\n" % (parent[:4], title, options.get("current_name", ""),
+                                          folder, bool(options.get("modal", False))))
+        request = Request(bus, path)
+        def respond():
+            if answer:
+                uri = "file://" + urllib.parse.quote(answer)
+                request.Response(dbus.UInt32(0), {"uris": dbus.Array([uri], signature="s")})
+            else:
+                request.Response(dbus.UInt32(1), dbus.Dictionary({}, signature="sv"))
+            return False
+        GLib.timeout_add(100, respond)
+        return dbus.ObjectPath(path)
+name = dbus.service.BusName("org.freedesktop.portal.Desktop", bus)
+Portal(bus, "/org/freedesktop/portal/desktop")
+open(log, "a").write("ready\n")
+GLib.MainLoop().run()
+)");
+    std::string conf = "--config-file=" + (folder / "bus.conf");
+    Spawn(fBus, {"dbus-daemon", conf, "--nofork"});
+    if (!WaitFor([&] { return std::filesystem::exists(socket); })) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    Spawn(fPortal, {"/usr/bin/python3", folder / "portal.py", answer, fLog});
+    fReady = WaitFor([&] { return Raw().find("ready\n") != std::string::npos; });
+  }
+  ~TTestPortal() {
+    for (pid_t pid : {fPortal, fBus})
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+  }
+  TTestPortal(const TTestPortal&) = delete;
+  TTestPortal& operator=(const TTestPortal&) = delete;
+  bool Ready() const { return fReady; }
+  // The requests it was asked, one a line.
+  std::string Log() const {
+    std::string text = Raw();
+    size_t ready = text.find("ready\n");
+    return ready == std::string::npos ? text : text.erase(ready, 6);
+  }
+
+ private:
+  std::string Raw() const {
+    std::error_code error;
+    return std::filesystem::exists(fLog, error) ? ReadFileBytes(fLog) : std::string();
+  }
+  static void Spawn(pid_t& pid, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
+  }
+  static bool WaitFor(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  std::string fLog;
+  pid_t fBus = 0, fPortal = 0;
+  bool fReady = false;
+};
+
+// Where a file chooser portal runs, Save asks it (the show's window as its
+// parent, the pictures folder and "Slide" + number + ".bmp" proposed) and
+// writes the file it chooses, under any name; cancelled, it writes nothing.
+TEST_F(MainFormTest, SaveAsksTheDesktopsFileChooserWhereOneRuns) {
+  setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
+  const std::string chosen = fFolder / "chosen/My slide.bmp";
+  std::filesystem::create_directories(fFolder / "chosen");
+  const struct {
+    std::string Answer;
+    bool Written;
+  } cases[] = {{"", false}, {chosen, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    TTestPortal portal(fFolder, c.Answer);
+    ASSERT_TRUE(portal.Ready());
+    Open(WriteShow("portal.vxshow", test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"))),
+         {"-slide", "2"});
+    ASSERT_TRUE(Pump([&] { return Shown() && fForm->CurrentSlideNumber() == 2; }));
+    std::vector<std::string> shown;
+    fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
+      shown.push_back(dialog.Caption());
+      PushKey(window, SDLK_TAB);  // Save
+      PushKey(window, SDLK_RETURN);
+    };
+    ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
+    ASSERT_TRUE(Pump([&] { return !portal.Log().empty() && fForm->State().OpenDialogs == 0; }));
+    // Only the print dialog was the player's own.
+    EXPECT_EQ(shown, std::vector<std::string>{"Print"});
+    EXPECT_EQ(portal.Log(), "x11:|Save|Slide2.bmp|" + fFolder.Path() + "|True\n");
+    EXPECT_EQ(std::filesystem::exists(chosen), c.Written);
+    EXPECT_FALSE(std::filesystem::exists(fFolder / "Slide2.bmp"));
+    fForm.reset();
+  }
+  std::string bmp = ReadFileBytes(chosen);
+  ASSERT_GT(bmp.size(), 26u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (fFolder / "no-bus")).c_str(), 1);
   unsetenv("XDG_PICTURES_DIR");
 }
 

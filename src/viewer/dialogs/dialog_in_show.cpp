@@ -70,10 +70,13 @@ void RunDialogInShow(TDialogModel& dialog, const TDialogInShowHost& host) {
         break;
       }
       // The show under a modal dialog takes no input.
+      case SDL_TEXTINPUT:
+        dialog.TypeText(event.text.text);
+        dirty = true;
+        break;
       case SDL_KEYUP:
       case SDL_MOUSEMOTION:
       case SDL_MOUSEWHEEL:
-      case SDL_TEXTINPUT:
       case SDL_TEXTEDITING: break;
       case SDL_WINDOWEVENT:
         // A window of another size puts the dialog in its middle again.

@@ -33,6 +33,28 @@ void Frame(TBitmap& picture, const TPixelRect& r, uint32_t colour, int32_t width
   FillRect(picture, {r.Right - width, r.Top, r.Right, r.Bottom}, colour);
 }
 
+// The width of a line of text at scale 1 (0 for none).
+double TextWidth(const std::string& text) {
+  if (text.empty()) return 0;
+  try {
+    return LayOutText(*MakeSimpleVectorText({}, {text}), 0, 1).Width;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// The scale DrawText draws a line at: as high as `height`, never wider than r.
+double TextScale(const std::string& text, const TPixelRect& r, int32_t height) {
+  if (text.empty()) return 0;
+  try {
+    TTextLayout unit = LayOutText(*MakeSimpleVectorText({}, {text}), 0, 1);
+    if (!(unit.Height > 0)) return 0;
+    return std::min(height / unit.Height, r.Width() / std::max(1.0, unit.Width));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 // One line of text, as high as `height` pixels, its left edge at x (or
 // centred in the rectangle), centred vertically.
 void DrawText(TBitmap& picture, const std::string& text, const TPixelRect& r, int32_t height,
@@ -81,6 +103,21 @@ TRef<TBitmap> PaintDialog(const TDialogModel& dialog) {
       DrawText(*picture, item.Text, r, textHeight, false);
       continue;
     }
+    if (item.Kind == TDialogItemKind::Edit) {
+      FillRect(*picture, r, kBoxFace);
+      Frame(*picture, r, focused ? kFocusEdge : kEdge, edge);
+      TPixelRect inside{r.Left + 3 * edge, r.Top, r.Right - 3 * edge, r.Bottom};
+      DrawText(*picture, item.Text, inside, textHeight, false);
+      if (focused) {
+        // The caret: a line as high as the text, after the text before it.
+        double scale = TextScale(item.Text, inside, textHeight);
+        auto x = inside.Left + static_cast<int32_t>(
+                                   std::lround(TextWidth(item.Text.substr(0, item.Caret)) * scale));
+        int32_t top = r.Top + (r.Height() - textHeight) / 2;
+        FillRect(*picture, {x, top, x + edge, top + textHeight}, kTextColour);
+      }
+      continue;
+    }
     if (item.Kind == TDialogItemKind::Button) {
       FillRect(*picture, r, kButton);
       Frame(*picture, r, focused ? kFocusEdge : kEdge, focused ? 2 * edge : edge);
@@ -116,6 +153,10 @@ std::optional<TDialogKey> DialogKeyOf(SDL_Keycode key, uint16_t modifiers) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return TDialogKey::Enter;
     case SDLK_ESCAPE: return TDialogKey::Escape;
+    case SDLK_BACKSPACE: return TDialogKey::Backspace;
+    case SDLK_DELETE: return TDialogKey::Delete;
+    case SDLK_HOME: return TDialogKey::Home;
+    case SDLK_END: return TDialogKey::End;
     default: return std::nullopt;
   }
 }

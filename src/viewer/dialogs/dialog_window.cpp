@@ -74,11 +74,15 @@ void RunDialogWindow(SDL_Window* owner, TDialogModel& dialog,
     }
     // The dialog is modal: keys meant for the show's window (the one with the
     // focus when the window manager keeps it there) belong to the dialog.
-    if (target != id && event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
+    if (target != id && event.type != SDL_KEYDOWN && event.type != SDL_KEYUP &&
+        event.type != SDL_TEXTINPUT) {
       ownerEvent(event);
       continue;
     }
-    if (event.type == SDL_KEYDOWN) {
+    if (event.type == SDL_TEXTINPUT) {
+      dialog.TypeText(event.text.text);
+      dirty = true;
+    } else if (event.type == SDL_KEYDOWN) {
       if (auto key = DialogKeyOf(event.key.keysym.sym, event.key.keysym.mod)) dialog.Key(*key);
       dirty = true;
     } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {

@@ -12,6 +12,8 @@ struct TItemLayout {
 constexpr TItemLayout kPrintAt{12, 12}, kSaveAt{145, 12}, kCheckAt{145, 49}, kChangeAt{12, 49};
 // Lists and questions: rows of items of the print dialog's width.
 constexpr int32_t kMargin = 12, kRowStep = 31;
+// A file name is no longer than this.
+constexpr size_t kMaxEditBytes = 255;
 
 double ValidScale(double scale) { return scale > 0 ? scale : 1; }
 
@@ -113,12 +115,30 @@ std::vector<std::pair<TDialogItemKind, std::string>> QuestionRows(
   return rows;
 }
 
+// UTF-8: continuation bytes are 10xxxxxx.
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+size_t PreviousCharacter(const std::string& text, size_t at) {
+  if (at == 0) return 0;
+  do --at;
+  while (at > 0 && Continues(text[at]));
+  return at;
+}
+
+size_t NextCharacter(const std::string& text, size_t at) {
+  if (at >= text.size()) return text.size();
+  do ++at;
+  while (at < text.size() && Continues(text[at]));
+  return at;
+}
+
 }  // namespace
 
 TDialogModel::TDialogModel(std::string caption, TPixelSize size, std::vector<TDialogItem> items)
     : fCaption(std::move(caption)), fSize(size), fItems(std::move(items)) {
   while (fFocus < fItems.size() && fItems[fFocus].Kind == TDialogItemKind::Label) ++fFocus;
   if (fFocus == fItems.size()) fFocus = 0;
+  for (TDialogItem& item : fItems) item.Caret = std::min(item.Caret, item.Text.size());
 }
 
 void TDialogModel::MoveFocus(int step) {
@@ -133,6 +153,7 @@ void TDialogModel::Press(size_t index) {
   TDialogItem& item = fItems[index];
   if (item.Kind == TDialogItemKind::Label) return;
   fFocus = index;
+  if (item.Kind == TDialogItemKind::Edit) return;
   if (item.Kind == TDialogItemKind::CheckBox) {
     item.Checked = !item.Checked;
     return;
@@ -142,11 +163,54 @@ void TDialogModel::Press(size_t index) {
   fEnded = true;
 }
 
+bool TDialogModel::EditKey(TDialogItem& edit, TDialogKey key) {
+  std::string& text = edit.Text;
+  size_t& caret = edit.Caret;
+  caret = std::min(caret, text.size());
+  switch (key) {
+    case TDialogKey::Left: caret = PreviousCharacter(text, caret); return true;
+    case TDialogKey::Right: caret = NextCharacter(text, caret); return true;
+    case TDialogKey::Home: caret = 0; return true;
+    case TDialogKey::End: caret = text.size(); return true;
+    case TDialogKey::Backspace: {
+      size_t from = PreviousCharacter(text, caret);
+      text.erase(from, caret - from);
+      caret = from;
+      return true;
+    }
+    case TDialogKey::Delete: text.erase(caret, NextCharacter(text, caret) - caret); return true;
+    // A space comes as typed text.
+    case TDialogKey::Space: return true;
+    case TDialogKey::Enter:
+      for (size_t i = 0; i < fItems.size(); ++i)
+        if (fItems[i].Kind == TDialogItemKind::Button) {
+          Press(i);
+          break;
+        }
+      return true;
+    default: return false;
+  }
+}
+
+void TDialogModel::TypeText(std::string_view typed) {
+  if (fEnded || fFocus >= fItems.size() || fItems[fFocus].Kind != TDialogItemKind::Edit) return;
+  TDialogItem& edit = fItems[fFocus];
+  edit.Caret = std::min(edit.Caret, edit.Text.size());
+  // Control characters have no place in a line of text.
+  std::string text;
+  for (char c : typed)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) text += c;
+  if (edit.Text.size() + text.size() > kMaxEditBytes) return;
+  edit.Text.insert(edit.Caret, text);
+  edit.Caret += text.size();
+}
+
 void TDialogModel::Key(TDialogKey key) {
   if (fEnded || fItems.empty()) {
     if (key == TDialogKey::Escape) fEnded = true;
     return;
   }
+  if (fItems[fFocus].Kind == TDialogItemKind::Edit && EditKey(fItems[fFocus], key)) return;
   switch (key) {
     case TDialogKey::Tab:
     case TDialogKey::Right:
@@ -160,6 +224,7 @@ void TDialogModel::Key(TDialogKey key) {
       fResult.reset();
       fEnded = true;
       break;
+    default: break;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "project/ini_tree.h"
@@ -20,7 +21,7 @@ enum class TDialogCommand : int32_t {
   Save = 1002,
 };
 
-enum class TDialogItemKind { Button, CheckBox, Label };
+enum class TDialogItemKind { Button, CheckBox, Label, Edit };
 
 struct TDialogItem {
   TDialogItemKind Kind = TDialogItemKind::Button;
@@ -28,14 +29,31 @@ struct TDialogItem {
   TPixelRect Bounds;               // in the dialog, scaled
   std::optional<int32_t> Command;  // buttons
   bool Checked = false;            // check boxes
+  size_t Caret = 0;                // edits: a byte offset into Text, at a character's start
 };
 
 // Keys the dialog takes.
-enum class TDialogKey { Tab, BackTab, Left, Right, Up, Down, Space, Enter, Escape };
+enum class TDialogKey {
+  Tab,
+  BackTab,
+  Left,
+  Right,
+  Up,
+  Down,
+  Space,
+  Enter,
+  Escape,
+  Backspace,
+  Delete,
+  Home,
+  End
+};
 
-// A modal dialog of buttons, check boxes and labels: the focus moves over the
-// buttons and check boxes in their order; a button ends the dialog with its
-// command, Escape ends it with none.
+// A modal dialog of buttons, check boxes, edits and labels: the focus moves
+// over all but the labels in their order; a button ends the dialog with its
+// command, Escape ends it with none. In a focused edit Left, Right, Home and
+// End move the caret, Backspace and Delete erase, typed text goes in, and
+// Enter presses the first button.
 class TDialogModel {
  public:
   TDialogModel(std::string caption, TPixelSize size, std::vector<TDialogItem> items);
@@ -50,6 +68,8 @@ class TDialogModel {
   std::optional<int32_t> Result() const { return fResult; }
 
   void Key(TDialogKey key);
+  // Text typed (UTF-8): into the focused edit, at its caret.
+  void TypeText(std::string_view text);
   // A press and a release at dialog coordinates: an item is pressed when both
   // fall on it.
   void MousePress(int32_t x, int32_t y);
@@ -60,6 +80,7 @@ class TDialogModel {
  private:
   void Press(size_t index);
   void MoveFocus(int step);
+  bool EditKey(TDialogItem& edit, TDialogKey key);
 
   std::string fCaption;
   TPixelSize fSize;

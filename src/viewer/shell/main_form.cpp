@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "image/colour/colour_management.h"
 #include "viewer/actions/perform_action.h"
 #include "viewer/actions/run_commands.h"
@@ -12,7 +13,9 @@
 #include "viewer/show_loading.h"
 #include "viewer/dialogs/dialog_in_show.h"
 #include "viewer/dialogs/dialog_window.h"
+#include "viewer/dialogs/save_dialog.h"
 #include "viewer/message_box.h"
+#include "viewer/printing/save_portal.h"
 #include "viewer/startup.h"
 #include "viewer/window/x11_desktop.h"
 
@@ -23,6 +26,10 @@ constexpr int32_t kInitialWidth = 640, kInitialHeight = 480;
 // Without a pointer to watch, the loop still wakes this often.
 constexpr int64_t kIdleWaitMs = 100;
 constexpr TVirtualKey kF11Offset = 10;  // F1 to F24 follow each other
+
+bool EndsWithPng(const std::string& path) {
+  return path.size() >= 4 && SameText(std::string_view(path).substr(path.size() - 4), ".png");
+}
 
 TMouseEventType EngineEventType(int32_t eventType) {
   switch (eventType) {
@@ -437,31 +444,66 @@ void TMainForm::SaveRequest(const TPrintRequest& request, bool onlyMainImage,
   std::optional<TSaveContent> content =
       mainFile ? mainFile : SaveRequestContent(request, false, TScreenFormat::Bmp);
   if (!content) return;
-  const std::string folder = SaveFolder();
-  std::vector<std::string> buttons = {"Save"};
-  // The screen picture may also go out as PNG, which people expect here.
-  if (!mainFile) buttons.push_back("Save as PNG");
-  buttons.push_back("Cancel");
-  TQuestionDialog where(caption, "Save " + content->FileName + " in " + folder + "?", buttons,
-                        DisplayScale());
-  RunModal(where);
-  if (!where.Result() || *where.Result() == static_cast<int32_t>(buttons.size()) - 1) return;
-  if (*where.Result() == 1 && !mainFile)
+  std::optional<std::string> path = ChooseSaveFile(caption, content->FileName, !mainFile);
+  if (!path) return;
+  // The screen picture goes out as PNG when the name asks for it.
+  if (!mainFile && EndsWithPng(*path))
     content = SaveRequestContent(request, false, TScreenFormat::Png);
   if (!content) return;
-  std::string path = folder + "/" + content->FileName;
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) {
-    TQuestionDialog replace(caption, "Replace " + content->FileName + "?", {"Replace", "Cancel"},
-                            DisplayScale());
-    RunModal(replace);
-    if (replace.Result() != 0) return;
-  }
   try {
-    WriteFileBytes(path, content->Bytes);
+    WriteFileBytes(*path, content->Bytes);
   } catch (const std::exception& e) {
     ShowMessageBox(kErrorTitle, std::string("Not saved: ") + e.what());
   }
+}
+
+std::optional<std::string> TMainForm::ChooseSaveFile(const std::string& caption,
+                                                     const std::string& name, bool screenPicture) {
+  const std::string folder = SaveFolder();
+  TPortalSaveRequest ask{X11WindowName(fWindow), caption, folder, name};
+  TPortalAnswer answer = SaveFileThroughPortal(ask, [this] { return WaitOutsideDialog(); });
+  if (answer.Outcome == TPortalOutcome::Cancelled) return std::nullopt;
+  if (answer.Outcome == TPortalOutcome::Chosen) return answer.Path;
+  // No portal: the player's own dialog, in the folder for pictures.
+  const std::string hint = screenPicture ? "A name ending in .png saves a PNG picture." : "";
+  std::string typed = name;
+  while (true) {
+    TSaveFileDialog dialog(caption, folder, typed, hint, DisplayScale());
+    RunModal(dialog);
+    if (!dialog.Saved()) return std::nullopt;
+    typed = dialog.FileName();
+    if (!IsPlainFileName(typed)) {
+      ShowMessageBox(kErrorTitle, "\"" + typed + "\" is not the name of a file.");
+      if (fCloseRequested || fClosed) return std::nullopt;
+      continue;
+    }
+    std::string path = folder + "/" + typed;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return path;
+    TQuestionDialog replace(caption, typed + " already exists.\nReplace it?", {"Replace", "Cancel"},
+                            DisplayScale());
+    RunModal(replace);
+    if (replace.Result() == 0) return path;
+    if (fCloseRequested || fClosed) return std::nullopt;
+  }
+}
+
+bool TMainForm::WaitOutsideDialog() {
+  SDL_Event event;
+  while (!fClosed && SDL_PollEvent(&event)) {
+    switch (event.type) {
+      // The show under a dialog takes no input.
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL: break;
+      default: HandleEvent(event); break;
+    }
+  }
+  return fCloseRequested || fClosed;
 }
 
 void TMainForm::ChangePrinter(const std::string& caption) {

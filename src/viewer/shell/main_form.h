@@ -112,6 +112,13 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool ShowsTheShow() const;
   double DisplayScale() const;
   void SaveRequest(const TPrintRequest& request, bool onlyMainImage, const std::string& caption);
+  // The file Save writes: from the desktop's file chooser portal, else from
+  // the player's own dialog (the replacing of a file asked); none: cancelled.
+  std::optional<std::string> ChooseSaveFile(const std::string& caption, const std::string& name,
+                                            bool screenPicture);
+  // While another program's dialog is up: the window's events, without its
+  // input; true when the window is closing.
+  bool WaitOutsideDialog();
   void ChangePrinter(const std::string& caption);
   // What the window manager's frame adds around the client area.
   TFrameExtra BorderFrame();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "viewer/window/window_mode.h"
 
@@ -36,5 +37,9 @@ void MakeDialogOf(SDL_Window* dialog, SDL_Window* owner);
 // _NET_ACTIVE_WINDOW request on its own connection to the display). False
 // when there is no X display to ask.
 bool ActivateX11Window(int64_t windowId);
+
+// How the desktop's portals name the window as a parent: "x11:" and its id
+// in hexadecimal; empty elsewhere.
+std::string X11WindowName(SDL_Window* window);
 
 }  // namespace viv
