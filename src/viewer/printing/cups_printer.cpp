@@ -85,6 +85,12 @@ TPrintResult PrintPicture(const TBitmap& picture, const std::string& destination
     return result;
   }
   cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  if (!info) {
+    // Without its attributes the page cannot be turned to the picture.
+    result.Error = kNotSupportedError;
+    LogLine("Not printed: " + result.Error + " (" + cupsLastErrorString() + ")");
+    return result;
+  }
   TPaper paper = PaperOf(dest, info);
   int32_t pageWidth = paper.Width, pageLength = paper.Length;
   int32_t areaLeft = paper.Left, areaTop = paper.Top;
@@ -105,8 +111,8 @@ TPrintResult PrintPicture(const TBitmap& picture, const std::string& destination
                                             pageLength * kPointsPerHundredthMm, where);
 
   int jobId = 0;
-  if (!info || cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &jobId, kPrintJobTitle, 0,
-                                 nullptr) != IPP_STATUS_OK) {
+  if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &jobId, kPrintJobTitle, 0, nullptr) !=
+      IPP_STATUS_OK) {
     result.Error = cupsLastErrorString();
   } else if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, kPrintJobTitle,
                                    CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE ||
@@ -119,7 +125,7 @@ TPrintResult PrintPicture(const TBitmap& picture, const std::string& destination
     result.Printed = true;
     result.JobId = jobId;
   }
-  if (info) cupsFreeDestInfo(info);
+  cupsFreeDestInfo(info);
   if (!result.Printed) LogLine("Not printed: " + result.Error);
   return result;
 }

@@ -11,6 +11,8 @@
 namespace viv {
 
 inline constexpr const char* kPrintJobTitle = "Slideshow";
+// A destination whose settings cannot be read: its page cannot be turned.
+inline constexpr const char* kNotSupportedError = "Operation not supported on selected printer";
 
 struct TPrintDestination {
   std::string Name;  // "queue" or "queue/instance"

@@ -62,6 +62,8 @@ class CupsPrinterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     fFolderStorage = new test::TScratchFolder;
+    // CUPS reads the user's own destinations (lpoptions) from here.
+    setenv("HOME", fFolderStorage->Path().c_str(), 1);
     StartDaemon();
   }
   static void TearDownTestSuite() {
@@ -183,6 +185,20 @@ TEST_F(CupsPrinterTest, NoSuchPrinterPrintsNothing) {
   TPrintResult result = PrintPicture(picture, "missing");
   EXPECT_FALSE(result.Printed);
   EXPECT_EQ(result.Error, "No printer missing");
+}
+
+// A destination whose settings the server cannot give (an instance of the
+// user's whose printer address leads nowhere): nothing is printed, and the
+// reason is the one people know from such printers.
+TEST_F(CupsPrinterTest, APrinterWithoutSettingsIsNotSupported) {
+  fFolder.Write(".cups/lpoptions",
+                "Dest alpha/nowhere printer-uri-supported=ipp://localhost/printers/nowhere\n");
+  TBitmap picture(8, 6, TPixelFormat::Rgb24);
+  picture.Fill(0xFF2060A0);
+  TPrintResult result = PrintPicture(picture, "alpha/nowhere");
+  fs::remove(fFolder / ".cups/lpoptions");
+  EXPECT_FALSE(result.Printed);
+  EXPECT_EQ(result.Error, "Operation not supported on selected printer");
 }
 
 }  // namespace
