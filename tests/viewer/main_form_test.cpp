@@ -40,6 +40,7 @@
 #include "x11_probe.h"
 #include "viewer/actions/start_limiter.h"
 #include "viewer/dialogs/save_dialog.h"
+#include "viewer/message_box.h"
 
 extern char** environ;
 
@@ -979,30 +980,47 @@ TEST_F(MainFormTest, TheWindowClosesWhileAMessageBoxWaits) {
 
 // "Only Main Image" checked, Save writes the slide's main picture ([SlideN]
 // "picture"): a JPEG as its own bytes under its own name, a QVGF picture as a
-// BMP named with ".bmp".
+// BMP named with ".bmp". A QVGF picture that does not decode is an error the
+// user sees (a box over the show); the screen picture is offered instead.
 TEST_F(MainFormTest, SaveWritesTheMainPictureFile) {
   setenv("XDG_PICTURES_DIR", fFolder.Path().c_str(), 1);
   TBitmap beach(4, 3, TPixelFormat::Rgb24);
   beach.Fill(0xFF3070B0);
   const std::string jpeg = "\xFF\xD8\xFF\xE0 the photo's own bytes";
-  std::string project = test::EvenShow(2, 1000, 0, Windowed("CanRestore=1\n"));
+  std::string project = test::EvenShow(3, 1000, 0, Windowed("CanRestore=1\n"));
   project.insert(project.find("[Slide1]\n") + 9, "picture=images\\Photo.jpg\n");
   project.insert(project.find("[Slide2]\n") + 9, "picture=images\\Beach.qvgf\n");
+  project.insert(project.find("[Slide3]\n") + 9, "picture=images\\Broken.qvgf\n");
+  // Cut inside its payload: the header reads, the picture does not inflate.
+  TBitmap large(64, 48, TPixelFormat::Rgb24);
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 64; ++x) large.SetPixel(x, y, 0xFF000000u | uint32_t(x * 4) << 16 | y);
+  std::string broken = EncodeQvgf(large, "Broken.jpg");
+  broken.resize(broken.size() * 3 / 5);
   std::string path = fFolder / "pictures.vxshow";
   WritePackage(path,
                {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
                 {"images\\Photo.jpg", "", jpeg, TPackMethod::Stored},
-                {"images\\Beach.qvgf", "", EncodeQvgf(beach, "Beach.jpg"), TPackMethod::Stored}},
+                {"images\\Beach.qvgf", "", EncodeQvgf(beach, "Beach.jpg"), TPackMethod::Stored},
+                {"images\\Broken.qvgf", "", broken, TPackMethod::Stored}},
                {});
-  // To the check box and round to Save; then Save in the question.
+  // To the check box and round to Save; then Enter in the dialog that follows.
   const std::vector<SDL_Keycode> printKeys = {SDLK_TAB,   SDLK_TAB, SDLK_TAB,   SDLK_SPACE,
                                               SDLK_TAB,   SDLK_TAB, SDLK_RETURN};
   const struct {
     int Slide;
     std::string File;
-  } cases[] = {{1, "Photo.jpg"}, {2, "Beach.bmp"}};
+    std::vector<std::string> Errors;
+  } cases[] = {{1, "Photo.jpg", {}},
+               {2, "Beach.bmp", {}},
+               {3,
+                "Slide3.bmp",
+                {"The picture Broken.qvgf is damaged and cannot be decoded.",
+                 "The picture on the screen is offered instead."}}};
+  unsetenv("VIV_MESSAGE_BOX");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);
+    std::vector<std::string> errors;
     Open(path, {"-slide", std::to_string(c.Slide)});
     ASSERT_TRUE(Pump([&] { return Shown() && fForm->CurrentSlideNumber() == c.Slide; }));
     fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
@@ -1010,17 +1028,27 @@ TEST_F(MainFormTest, SaveWritesTheMainPictureFile) {
         for (SDL_Keycode key : printKeys) PushKey(window, key);
       else
         PushKey(window, SDLK_RETURN);
+      if (dialog.Caption() == kErrorTitle)
+        for (const TDialogItem& item : dialog.Items())
+          if (item.Kind == TDialogItemKind::Label) errors.push_back(item.Text);
     };
     ASSERT_TRUE(fForm->PerformAction({TActionKind::Print, 0, ""}));
     ASSERT_TRUE(Pump([&] { return std::filesystem::exists(fFolder / c.File); }));
+    EXPECT_EQ(errors, c.Errors);
     fForm.reset();
   }
+  setenv("VIV_MESSAGE_BOX", "stderr", 1);
   EXPECT_EQ(ReadFileBytes(fFolder / "Photo.jpg"), jpeg);
   TRef<TBitmap> saved = DecodeBmp(ReadFileBytes(fFolder / "Beach.bmp"), "Beach.bmp");
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->Width(), 4);
   ASSERT_EQ(saved->Height(), 3);
   EXPECT_EQ(saved->Pixel(3, 2), 0xFF3070B0u);
+  // The screen picture, the window's size.
+  TRef<TBitmap> screen = DecodeBmp(ReadFileBytes(fFolder / "Slide3.bmp"), "Slide3.bmp");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->Width(), 320);
+  EXPECT_EQ(screen->Height(), 180);
   unsetenv("XDG_PICTURES_DIR");
 }
 
