@@ -12,7 +12,6 @@ class TClockEffect : public TDrawFilter {
   TClockEffect(double x, double y, bool reverse);
 
   bool Draw(TTileTarget& target, bool second) override;
-  bool DrawsInPlace() const override { return true; }
   // The soft edge's width as a turn of the hand (radians).
   double EdgeAngle() const { return fEdgeAngle; }
   bool Mirrored() const { return fMirror; }
@@ -34,7 +33,6 @@ class TBroomEffect : public TDrawFilter {
   TBroomEffect(int kind, double reach);
 
   bool Draw(TTileTarget& target, bool second) override;
-  bool DrawsInPlace() const override { return true; }
   TSide Side() const { return fSide; }
   bool Backwards() const { return fBackwards; }
   double PivotX() const { return fPivotX; }
