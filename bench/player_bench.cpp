@@ -118,7 +118,7 @@ const std::vector<std::string>& TransitionNames() {
 }
 
 TGeneratedShow GenerateShow(int slides, int slideMs, int transitionMs, int pictureCount,
-                            int32_t pictureWidth, int32_t pictureHeight) {
+                            int32_t pictureWidth, int32_t pictureHeight, bool captions) {
   TGeneratedShow show;
   for (int i = 0; i < pictureCount; ++i)
     show.Files.push_back(
@@ -151,9 +151,11 @@ TGeneratedShow GenerateShow(int slides, int slideMs, int transitionMs, int pictu
     text += "object Start:KeyPoint\nTime=0\nScaleX=100\nScaleY=100\nend\n";
     text += "object Finish:KeyPoint\nTime=0\nOrigin=SlideEnd\nScaleX=112\nScaleY=112\nend\n";
     text += "end\n";
-    text += "object Caption:Text\nGUID=caption-" + n + "\nText=Slide " + n + " (" + effect +
-            ")\nTextColor=255,255,255\nFontName=DejaVu Sans\n";
-    text += "object Show:KeyPoint\nTime=0\nOpacity=100\nPosition=0,70\nend\nend\n";
+    if (captions) {
+      text += "object Caption:Text\nGUID=caption-" + n + "\nText=Slide " + n + " (" + effect +
+              ")\nTextColor=255,255,255\nFontName=DejaVu Sans\n";
+      text += "object Show:KeyPoint\nTime=0\nOpacity=100\nPosition=0,70\nend\nend\n";
+    }
     text += "end\n";
   }
   return show;
@@ -397,6 +399,13 @@ double NumberArgument(int argc, char** argv, const char* name, const char* envir
     if (auto number = parse(value)) return *number;
   }
   return otherwise;
+}
+
+bool FlagArgument(int argc, char** argv, const char* name) {
+  std::string flag = std::string("--") + name;
+  for (int i = 1; i < argc; ++i)
+    if (flag == argv[i]) return true;
+  return false;
 }
 
 }  // namespace viv::bench

@@ -59,11 +59,12 @@ struct TGeneratedShow {
 };
 // Slides of `pictureCount` distinct pictures of the given size taken in turn,
 // each slide `slideMs` long: the picture covering a 1920 x 1080 slide and
-// zooming slowly over the slide's time, and a caption. Slides come in by the
+// zooming slowly over the slide's time, and a caption unless told not to
+// (photos alone). Slides come in by the
 // catalogue's dissolve, circle, push, clock and page curl in turn, each
 // `transitionMs` long. The show repeats.
 TGeneratedShow GenerateShow(int slides, int slideMs, int transitionMs, int pictureCount,
-                            int32_t pictureWidth, int32_t pictureHeight);
+                            int32_t pictureWidth, int32_t pictureHeight, bool captions = true);
 // The catalogue names of the transitions, in the order the slides take them.
 const std::vector<std::string>& TransitionNames();
 
@@ -162,5 +163,7 @@ TSummary Summarise(std::vector<double> values);
 // leaves the default.
 double NumberArgument(int argc, char** argv, const char* name, const char* environment,
                       double otherwise);
+// Whether "--NAME" stands on the command line.
+bool FlagArgument(int argc, char** argv, const char* name);
 
 }  // namespace viv::bench

@@ -5,7 +5,8 @@
 // one the display waited for; an interval longer than 1.5 refreshes of a
 // 60 Hz display is a dropped frame. The pictures are 1920 x 1080 unless
 // --picture-width W --picture-height H say otherwise (4000 x 3000 for
-// 12-megapixel photographs). Within the transitions the intervals are given
+// 12-megapixel photographs); --no-captions leaves the slides' captions out,
+// so that each slide is its photo alone. Within the transitions the intervals are given
 // by family too, and beside the dissolve and circle ones FFmpeg's xfade makes
 // the same transitions between two of the same pictures scaled to 1080p, in
 // the same run.
@@ -79,9 +80,11 @@ int Run(int argc, char** argv) {
       static_cast<int32_t>(NumberArgument(argc, argv, "picture-width", nullptr, 1920));
   auto pictureHeight =
       static_cast<int32_t>(NumberArgument(argc, argv, "picture-height", nullptr, 1080));
-  PrintNote("pictures " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight));
+  bool captions = !FlagArgument(argc, argv, "no-captions");
+  PrintNote("pictures " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
+            (captions ? ", with captions" : ", without captions"));
   TGeneratedShow show =
-      GenerateShow(kSlides, kSlideMs, kTransitionMs, 4, pictureWidth, pictureHeight);
+      GenerateShow(kSlides, kSlideMs, kTransitionMs, 4, pictureWidth, pictureHeight, captions);
   std::string path = WriteShowPackage(folder.Path(), show.Project, show.Files);
   // The peer's two pictures: those the first two slides show.
   const std::string peerA = folder.Path() + "/peer-a.jpg", peerB = folder.Path() + "/peer-b.jpg";

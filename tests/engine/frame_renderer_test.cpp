@@ -183,6 +183,73 @@ TEST(ProjectPreview, PicturesNamedRelativeToTheProjectAreFound) {
   }
 }
 
+// A 64 x 36 picture, its left half one colour (0xRRGGBB) and its right half another.
+std::string HalvesBmp(uint32_t left, uint32_t right) {
+  test::TBmpLayout layout;
+  layout.Width = 64;
+  layout.Height = 36;
+  layout.Bits = 24;
+  for (int i = 0; i < 64 * 36; ++i) {
+    uint32_t c = i % 64 < 32 ? left : right;
+    layout.Pixels += static_cast<char>(c & 0xFF);
+    layout.Pixels += static_cast<char>((c >> 8) & 0xFF);
+    layout.Pixels += static_cast<char>((c >> 16) & 0xFF);
+  }
+  return test::BuildBmp(layout);
+}
+
+// Two photo slides, each its picture at 110 % over the whole slide (a.bmp
+// red and green halves, b.bmp blue), the second coming in with a 400 ms
+// dissolve at 1000. A slide that is its opaque picture alone goes through
+// the dissolve from the picture's own tiles; one with more on it (a box,
+// fitted into a 9-pixel strip down the middle) is drawn into a render
+// target first. Either way the frame half way mixes
+// the two by 128 / 255.
+TEST_F(FrameRendererTest, APhotoSlideDissolvesInWithoutARenderTarget) {
+  struct TCase {
+    const char* Extra;  // objects after the second slide's picture
+    size_t Targets;     // render targets the frame took
+  };
+  const TCase kCases[] = {
+      {"", 0},
+      {"object Cap:Box\nGUID=c\nSize=1,20\nColor1=255,255,255\nend\n", 1},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Extra);
+    auto slide = [](const char* picture, const char* effect, const std::string& extra) {
+      return std::string("object TheEffect:AnEffect\nref=") + effect +
+             "\ntime=400\nend\nobject Container:Root\nobject P:Image\nGUID=" + picture +
+             "\nImageName=" + picture +
+             "\nFitMode=Cover\n"
+             "object k:KeyPoint\nTime=0\nScaleX=110\nScaleY=110\nend\nend\n" +
+             extra + "end\n";
+    };
+    std::string project =
+        "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
+        "object TheEffect:AnEffect\ntime=400\n"
+        "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
+        "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+        "[Slide1]\n" +
+        slide("a.bmp", "quick", "") + "[Slide2]\n" + slide("b.bmp", "dissolve", c.Extra);
+    Load(project, {{"a.bmp", "", HalvesBmp(0xFF0000, 0x00FF00), TPackMethod::Stored},
+                   {"b.bmp", "", HalvesBmp(0x0000FF, 0x0000FF), TPackMethod::Stored}});
+    TFrameRenderer renderer(fSource, 320, 180);
+    TFrameReport report;
+    TRef<TBitmap> frame = renderer.Render(1200, &report);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(report.Transition);
+    EXPECT_EQ(report.TransitionClass, "TAlphaFilter");
+    // Red or green × 127 / 255 and blue × 128 / 255.
+    const TProbe kProbes[] = {
+        {40, 90, 0xFF7F0080}, {40, 170, 0xFF7F0080}, {280, 90, 0xFF007F80}, {300, 10, 0xFF007F80}};
+    for (const TProbe& p : kProbes) {
+      SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
+      EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour, 1)) << std::hex << frame->Pixel(p.X, p.Y);
+    }
+    EXPECT_EQ(renderer.Drawer().FullPool().FreeCount(), c.Targets);
+  }
+}
+
 // A 400 x 200 magenta picture.
 std::string LogoBmp() {
   test::TBmpLayout layout;

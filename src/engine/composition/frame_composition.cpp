@@ -14,7 +14,9 @@ void Show(TDrawContainer& container, double time) {
 }  // namespace
 
 void TFrameItem::Draw(TObjectDrawer& drawer) {
-  if (auto* device = dynamic_cast<TDeviceDrawer*>(&drawer)) device->Clear(fBackground, false);
+  // Under a picture that hides the whole target the clear would not show.
+  if (auto* device = dynamic_cast<TDeviceDrawer*>(&drawer); device && !fRoot.CoversTarget(*device))
+    device->Clear(fBackground, false);
   drawer.DrawItem(fRoot);
 }
 

@@ -15,7 +15,8 @@ struct TComposedFrame {
   TVivFilter* Filter = nullptr;  // the transition drawn, if any
 };
 
-// The whole frame: the target cleared to the background colour, then the root.
+// The whole frame: the target cleared to the background colour (unless what
+// the root draws first hides it all), then the root.
 class TFrameItem : public TDrawItem {
  public:
   TFrameItem(TRootItem& root, uint32_t background) : fRoot(root), fBackground(background) {}

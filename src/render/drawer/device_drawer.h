@@ -180,6 +180,14 @@ class TDeviceDrawer : public TRefObject, public TObjectDrawer {
   // Whether a quad (target pixels, as drawn) covers the whole target with a
   // margin for antialiased edges; false where the drawer cannot tell.
   virtual bool QuadHidesTarget(const TVec3 (&)[4]) const { return false; }
+  // Whether the item is a slide whose first drawing is a picture that
+  // hides the whole target (so it draws no background either).
+  bool SlideCoversTarget(TDrawItem& item);
+  // The picture of a slide that draws nothing but it, opaque over the whole
+  // target, with nothing under or around it that an opacity would show
+  // (shadow, border, tint, grading): such a slide can be drawn from its
+  // picture's textures alone. None for any other item.
+  TVivImage* SoleCoveringPicture(TDrawItem& item);
 
   // What a viewport without content of its own shows: the transition's slide.
   virtual TPictureStore* TransitionPicture() const { return nullptr; }

@@ -65,6 +65,29 @@ bool TDeviceDrawer::HidesTarget(TVivObject& object) const {
   return QuadHidesTarget(corners);
 }
 
+bool TDeviceDrawer::SlideCoversTarget(TDrawItem& item) {
+  // As DrawSlide decides to leave the background out; a blurred slide is
+  // drawn off screen and laid back with soft edges.
+  auto* slide = dynamic_cast<TVivSlide*>(&item);
+  return slide && !InEffect() && slide->GetBlur() == 0 && slide->ChildCount() > 0 &&
+         slide->TemplateObjects.empty() && slide->BackgroundSlideObjects.empty() &&
+         HidesTarget(slide->Child(0));
+}
+
+TVivImage* TDeviceDrawer::SoleCoveringPicture(TDrawItem& item) {
+  auto* slide = dynamic_cast<TVivSlide*>(&item);
+  if (!slide || slide->ChildCount() != 1 || slide->DrawCallback || !SlideCoversTarget(*slide))
+    return nullptr;
+  auto* image = dynamic_cast<TVivImage*>(&slide->Child(0));
+  if (!image || image->ChildCount() != 0) return nullptr;
+  bool shadow = image->ShadowPicture() && image->Shadow().Enabled;
+  bool bordered = image->BorderParams().Border && image->BorderThickness() > 0;
+  if (shadow || bordered || (image->DrawColour() & 0xFFFFFF) != 0xFFFFFF ||
+      image->ColourGrade().Kind != kLutKindNone)
+    return nullptr;
+  return image;
+}
+
 void TDeviceDrawer::DrawImage(TVivImage& image) {
   TPictureStore* picture = image.ShownPicture().Store();
   if (!picture) return;

@@ -18,6 +18,24 @@ bool TRootItem::IsChanged() const {
   return Filter && Filter->Progress() != fPreviousProgress;
 }
 
+bool TRootItem::CoversTarget(TDeviceDrawer& drawer) const {
+  // Sharpening draws the frame off screen and lays it back over the target.
+  if (Items.empty() || SharpenAmount > 0) return false;
+  TDrawItem* first = Items[0].Get();
+  if (Filter && Items.size() >= 2) {
+    double p = Filter->Progress();
+    if (p < 0 || p >= Filter->EndProgress()) {
+      first = Items[1].Get();
+    } else if (Filter->Kind() == TTransitionFilter::TKind::Plain) {
+      // The still slide, drawn plainly under the one going through the filter.
+      first = (Filter->Reversed() ? Items[1] : Items[0]).Get();
+    } else {
+      return false;
+    }
+  }
+  return first && drawer.SlideCoversTarget(*first);
+}
+
 void TRootItem::Draw(TObjectDrawer& objectDrawer) {
   auto* drawer = dynamic_cast<TDeviceDrawer*>(&objectDrawer);
   if (!drawer || Items.empty()) return;

@@ -10,6 +10,8 @@
 
 namespace viv {
 
+class TDeviceDrawer;
+
 class TRootItem : public TDrawItem {
  public:
   // Items in drawing order; an entry may be none (nothing in that place).
@@ -23,6 +25,9 @@ class TRootItem : public TDrawItem {
   // Changed when the list differs from the last frame's, an item changed, or
   // the filter is another one or has moved on.
   bool IsChanged() const override;
+  // Whether what the root draws first hides the whole target, so that
+  // nothing drawn under it (a clear) would show.
+  bool CoversTarget(TDeviceDrawer& drawer) const;
   void Draw(TObjectDrawer& drawer) override;
   void FrameDone(TObjectDrawer& drawer) override;
 

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "image/bitmap_store.h"
 #include "model/generated_pictures.h"
+#include "model/objects/viv_image.h"
 #include "render/device/edge_quads.h"
 #include "render/drawer/box_fill.h"
 #include "render/drawer/device_picture.h"
@@ -709,6 +710,14 @@ bool T3DDrawer::DrawTransition(TDrawItem* a, TDrawItem* b, TTransitionFilter* fi
     return fEffecter->Render([&] { DrawItem(*item); });
   };
   auto through = [&](TDrawItem* item, bool second) {
+    // A slide that is one opaque picture goes through the filter straight
+    // from the picture's tiles: no pass into a render target and back.
+    if (TSlideTiles tiles; item && filter->DrawsInPlace() && PictureTiles(*item, tiles)) {
+      bool ok = filter->DrawTiles(*fScreen, tiles, second);
+      // Drawn, as DrawSlide and the picture's drawing would have marked it.
+      if (auto* object = dynamic_cast<TVivObject*>(item)) object->CommitState(true);
+      return ok;
+    }
     TRenderTargetTexture* texture = render(item);
     return texture && filter->DrawSlide(*fEffecter, *texture, second);
   };
@@ -780,6 +789,94 @@ bool T3DDrawer::DrawTransition(TDrawItem* a, TDrawItem* b, TTransitionFilter* fi
     }
   }
   return false;
+}
+
+bool T3DDrawer::PictureTiles(TDrawItem& item, TSlideTiles& tiles) {
+  T3DRenderer* renderer = Renderer();
+  TVivImage* image = renderer ? SoleCoveringPicture(item) : nullptr;
+  auto* store = image ? dynamic_cast<TBitmapStore*>(image->ShownPicture().Store()) : nullptr;
+  if (!store) return false;
+  // The quad DrawImage draws the picture on: it must face the screen unturned.
+  const TPlacementFrame& frame = image->Frame();
+  float width = static_cast<float>(store->Width()), height = static_cast<float>(store->Height());
+  TRectF source = image->SourceRect().IsEmpty() ? TRectF{0, 0, width, height} : image->SourceRect();
+  float thickness = image->BorderThickness();
+  TPointF rect = image->RectOrigin();
+  TVec3 o = ToPixels(frame.Point(rect.X + thickness, rect.Y + thickness));
+  TVec3 ax = ToPixelVector(frame.AxisX) * source.Width(),
+        ay = ToPixelVector(frame.AxisY) * source.Height();
+  if (o.Z != 0 || ax.Y != 0 || ax.Z != 0 || ay.X != 0 || ay.Z != 0 || !(ax.X > 0) || !(ay.Y > 0))
+    return false;
+
+  std::lock_guard guard(fLock);
+  int level = std::clamp(image->ReductionLevel(DisplayScale()), 0, kMaxMipLevel);
+  TMultiTexture6* set = TextureSetFor(*store, *fTextures, level, 1, 1, image->Antialiased(), false);
+  if (!set) return false;
+  set->SetPremultiplied(true);
+  set->Linear = static_cast<TDrawFiltering>(image->Filtering()) != TDrawFiltering::Nearest;
+  set->LodBias = image->MipLodBias();
+  if (!set->Upload(*fScreen)) return false;
+  float reduce = std::ldexp(1.0f, -level);
+  TRectF view = set->View().ToView(
+      {source.Left * reduce, source.Top * reduce, source.Right * reduce, source.Bottom * reduce});
+  if (view.IsEmpty()) return false;
+  // Target pixels per view pixel, and the target place of a view place.
+  float kx = ax.X / view.Width(), ky = ay.Y / view.Height();
+  auto cuts = [](float from, float to, std::vector<float> inner) {
+    std::vector<float> all{from, to};
+    for (float at : inner)
+      if (at > from && at < to) all.push_back(at);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  };
+  std::vector<float> xs, ys;
+  for (const auto& tile : set->Tiles()) {
+    TPixelRect inner = tile->Placement().Inner();
+    for (int32_t x : {inner.Left, inner.Right})
+      xs.push_back(o.X + (static_cast<float>(x) - view.Left) * kx);
+    for (int32_t y : {inner.Top, inner.Bottom})
+      ys.push_back(o.Y + (static_cast<float>(y) - view.Top) * ky);
+  }
+  const TPixelRect& area = fTargetRect;
+  tiles.ColumnCuts = cuts(static_cast<float>(area.Left), static_cast<float>(area.Right), xs);
+  tiles.RowCuts = cuts(static_cast<float>(area.Top), static_cast<float>(area.Bottom), ys);
+  for (size_t row = 0; row + 1 < tiles.RowCuts.size(); ++row)
+    for (size_t column = 0; column + 1 < tiles.ColumnCuts.size(); ++column) {
+      TRectF cell{tiles.ColumnCuts[column], tiles.RowCuts[row], tiles.ColumnCuts[column + 1],
+                  tiles.RowCuts[row + 1]};
+      // The tile whose inner part holds the cell's middle, in view pixels.
+      float px = view.Left + ((cell.Left + cell.Right) / 2 - o.X) / kx;
+      float py = view.Top + ((cell.Top + cell.Bottom) / 2 - o.Y) / ky;
+      TTextureTile* found = nullptr;
+      for (const auto& tile : set->Tiles()) {
+        TPixelRect inner = tile->Placement().Inner();
+        if (px >= static_cast<float>(inner.Left) && px < static_cast<float>(inner.Right) &&
+            py >= static_cast<float>(inner.Top) && py < static_cast<float>(inner.Bottom)) {
+          found = tile.Get();
+          break;
+        }
+      }
+      if (!found) return false;
+      found->Filtering = set->Linear;
+      found->LodBias = set->LodBias;
+      T3DTexture* texture = found->GetTexture(*renderer);
+      if (!texture) return false;
+      texture->SetAddressing(TAddressing::Clamp, TAddressing::Clamp);
+      // Texel coordinates as TMultiTexture6::Draw gives them: (view - tile start) / tile size.
+      const TTilePlacement& p = found->Placement();
+      TPixelSize size = found->GetSize();
+      float w = static_cast<float>(size.Width), h = static_cast<float>(size.Height);
+      tiles.Tiles.push_back({cell, texture, 1 / (kx * w),
+                             (view.Left - o.X / kx - static_cast<float>(p.X)) / w, 1 / (ky * h),
+                             (view.Top - o.Y / ky - static_cast<float>(p.Y)) / h});
+    }
+  const TVec3 corners[4] = {{static_cast<float>(area.Left), static_cast<float>(area.Top), 0},
+                            {static_cast<float>(area.Right), static_cast<float>(area.Top), 0},
+                            {static_cast<float>(area.Right), static_cast<float>(area.Bottom), 0},
+                            {static_cast<float>(area.Left), static_cast<float>(area.Bottom), 0}};
+  ExtendDirty(corners);
+  return true;
 }
 
 // --- pictures

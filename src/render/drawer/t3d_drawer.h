@@ -105,6 +105,10 @@ class T3DDrawer : public TDeviceDrawer {
   bool DrawTargetRect(const TPixelRect& rect, TSizeF targetSize,
                       std::span<const TBatchTexture> textures, uint32_t colour);
   void DrawGaussian(TDrawItem& item, double radiusPixels);
+  // The item as its picture's tiles over the target rectangle, when it is a
+  // slide showing only that picture (SoleCoveringPicture) on a plain quad
+  // facing the screen; false otherwise (it is then rendered into a target).
+  bool PictureTiles(TDrawItem& item, TSlideTiles& tiles);
   // A pass of a blur shader from a half-size target over rect (half-size texels).
   bool BlurPass(const char* shader, TRenderTargetTexture& source, const TPixelRect& rect,
                 double strength, int32_t step, bool horizontal, bool toFrame);

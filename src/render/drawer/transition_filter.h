@@ -14,6 +14,22 @@ namespace viv {
 
 class T3DScreen;
 
+// One texture of a slide drawn through a filter, covering a rectangle of it.
+struct TSlideTile {
+  TRectF Rect;  // target pixels of the slide it shows
+  T3DTexture* Texture = nullptr;
+  // Texture coordinates of a slide point (u, v): (u × ScaleU + OffsetU, v × ScaleV + OffsetV).
+  float ScaleU = 0, OffsetU = 0, ScaleV = 0, OffsetV = 0;
+};
+
+// A slide held in textures without a pass of its own: the tiles of the one
+// picture it shows, cut into cells between the cuts (target pixels,
+// ascending, the slide area's edges first and last), row by row.
+struct TSlideTiles {
+  std::vector<float> ColumnCuts, RowCuts;
+  std::vector<TSlideTile> Tiles;
+};
+
 // Renders slides into full-size render targets for a transition and keeps
 // them until the frame is over.
 class TSlideEffecter {
@@ -72,6 +88,12 @@ class TTransitionFilter : public TRefObject {
   // Draws a slide rendered into a texture with the filter's geometry;
   // second: the slide is the new one.
   virtual bool DrawSlide(TSlideEffecter& effecter, TRenderTargetTexture& slide, bool second) = 0;
+  // Whether the filter shows every pixel of a slide where it lies (or the
+  // whole slide shifted), only with an opacity: such a slide may be drawn
+  // from its picture's own textures instead of a render target.
+  virtual bool DrawsInPlace() const { return false; }
+  // Draws a slide held in textures with the filter's geometry (DrawsInPlace filters).
+  virtual bool DrawTiles(T3DScreen&, const TSlideTiles&, bool) { return false; }
 
   // Slide effects: the effect flag each slide gets while it is rendered, the
   // drawing of both rendered slides, and the slide drawn on top afterwards.

@@ -35,4 +35,9 @@ bool TDrawFilter::DrawSlide(TSlideEffecter& effecter, TRenderTargetTexture& slid
   return Draw(target, second);
 }
 
+bool TDrawFilter::DrawTiles(T3DScreen& screen, const TSlideTiles& slide, bool second) {
+  TTileTarget target(screen, fArea, slide);
+  return Draw(target, second);
+}
+
 }  // namespace viv

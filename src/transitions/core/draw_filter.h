@@ -37,6 +37,7 @@ class TDrawFilter : public TTransitionFilter {
   TKind Kind() const override { return TKind::Plain; }
   void Prepare(const TPixelRect& target, double progress) override;
   bool DrawSlide(TSlideEffecter& effecter, TRenderTargetTexture& slide, bool second) override;
+  bool DrawTiles(T3DScreen& screen, const TSlideTiles& slide, bool second) override;
   bool SlideEffectFlag() const override { return false; }
 
   // Draws a slide through the filter at the current progress.

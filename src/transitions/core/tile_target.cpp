@@ -40,9 +40,23 @@ TTileTarget::TTileTarget(T3DScreen& screen, T3DTexture& texture, const TPixelRec
       TPixelRect rect{area.Left + column * tileSize, area.Top + row * tileSize, 0, 0};
       rect.Right = std::min(rect.Left + tileSize, area.Right);
       rect.Bottom = std::min(rect.Top + tileSize, area.Bottom);
-      fTiles.push_back({rect, &texture, su, 0, sv, 0});
+      TRectF cell{static_cast<float>(rect.Left), static_cast<float>(rect.Top),
+                  static_cast<float>(rect.Right), static_cast<float>(rect.Bottom)};
+      fTiles.push_back({cell, &texture, su, 0, sv, 0});
     }
   texture.SetAddressing(TAddressing::Clamp, TAddressing::Clamp);
+}
+
+TTileTarget::TTileTarget(T3DScreen& screen, const TPixelRect& area, const TSlideTiles& slide)
+    : fScreen(screen),
+      fArea(area),
+      fTiles(slide.Tiles),
+      fColumnCuts(T2DSeparator::TAxis::U, slide.ColumnCuts),
+      fRowCuts(T2DSeparator::TAxis::V, slide.RowCuts) {
+  fColumns = static_cast<int32_t>(fColumnCuts.SlabCount()) - 2;
+  fRows = static_cast<int32_t>(fRowCuts.SlabCount()) - 2;
+  // A cell without its tile is not drawn.
+  fTiles.resize(static_cast<size_t>(std::max(fColumns, 0) * std::max(fRows, 0)));
 }
 
 bool TTileTarget::DrawInTile(const TSlideTile& tile, const TPolygon& polygon) {

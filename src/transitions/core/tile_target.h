@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "render/device/device.h"
+#include "render/drawer/transition_filter.h"
 #include "transitions/core/separator.h"
 
 namespace viv {
 
 class T3DScreen;
-
-struct TSlideTile {
-  TPixelRect Rect;  // target pixels of the slide it shows
-  T3DTexture* Texture = nullptr;
-  // Texture coordinates of a slide point (u, v): (u × ScaleU + OffsetU, v × ScaleV + OffsetV).
-  float ScaleU = 0, OffsetU = 0, ScaleV = 0, OffsetV = 0;
-};
 
 class TTileTarget {
  public:
@@ -30,6 +24,8 @@ class TTileTarget {
   // as off-screen passes hold it), split into tiles.
   TTileTarget(T3DScreen& screen, T3DTexture& texture, const TPixelRect& area,
               int32_t tileSize = kTileSize);
+  // A slide already held in textures (its picture's tiles), within the area.
+  TTileTarget(T3DScreen& screen, const TPixelRect& area, const TSlideTiles& slide);
 
   const TPixelRect& Area() const { return fArea; }
   const std::vector<TSlideTile>& Tiles() const { return fTiles; }

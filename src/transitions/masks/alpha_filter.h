@@ -8,6 +8,7 @@ namespace viv {
 class TAlphaFilter : public TDrawFilter {
  public:
   bool Draw(TTileTarget& target, bool second) override;
+  bool DrawsInPlace() const override { return true; }
 };
 
 }  // namespace viv

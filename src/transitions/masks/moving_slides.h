@@ -12,6 +12,7 @@ class TSlideFilter : public TDrawFilter {
   explicit TSlideFilter(int direction);
 
   bool Draw(TTileTarget& target, bool second) override;
+  bool DrawsInPlace() const override { return true; }
   // Where the new slide lies from its place, in pixels.
   TPointF NewOffset() const;
   int Direction() const { return fDirection; }

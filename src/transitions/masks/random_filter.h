@@ -30,6 +30,7 @@ class TRandomFilter : public TDrawFilter {
   TRandomFilter(int32_t columns, uint32_t seed, int32_t rows, int32_t appearance);
 
   bool Draw(TTileTarget& target, bool second) override;
+  bool DrawsInPlace() const override { return true; }
 
   int32_t Columns() const { return fColumns; }
   int32_t Rows() const { return fRows; }

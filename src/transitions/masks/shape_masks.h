@@ -13,6 +13,7 @@ class TCommonFilter : public TDrawFilter {
   TCommonFilter(double x, double y, bool reverse);
 
   bool Draw(TTileTarget& target, bool second) override;
+  bool DrawsInPlace() const override { return true; }
 
   double CentreX() const { return fCx; }
   double CentreY() const { return fCy; }
