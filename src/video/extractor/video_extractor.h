@@ -67,7 +67,8 @@ class TVivVideoExtractor : public TRefObject {
   // The frame wanted next (clamped to 0 ... frame count - 1); the worker
   // decodes it into a free container unless one holds it already, then the
   // frame after it. With wait, returns once a container holds the frame
-  // (true), or when it cannot be decoded or the extractor stops (false).
+  // (true), or when it cannot be decoded, no container is free for it (all
+  // leased), another frame is wanted or the extractor stops (false).
   // Without wait, returns at once: true when a container holds it already.
   bool Prefetch(int64_t frame, bool wait = false);
 
@@ -75,8 +76,9 @@ class TVivVideoExtractor : public TRefObject {
   // frame), leased for drawing; never waits for decoding.
   TFrameLease TakeNearest(int64_t frame);
 
-  // Ends the worker (waiting for the decode in progress to end). Later
-  // prefetches do nothing. Also done when the last reference goes.
+  // Ends the worker (interrupting the source's decode in progress for good
+  // and waiting for it to end). Later prefetches do nothing. Also done when
+  // the last reference goes.
   void Stop();
 
   // For tests and the log: how many frames the worker has decoded.
@@ -100,6 +102,7 @@ class TVivVideoExtractor : public TRefObject {
   bool PickWork(int64_t& frame, size_t& slot);
   TSlot* FindSlot(const TYUVImage& image);
   bool Holds(int64_t frame) const;
+  bool CanDecode() const;
   void Unlease(const TYUVImage& image);
   int64_t Clamp(int64_t frame) const;
 

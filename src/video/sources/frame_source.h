@@ -3,6 +3,7 @@
 // container (yuv_image.h) or a 24-bit picture.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ inline constexpr int64_t kMaxFramePixels = int64_t{8192} * 8192;
 // True when a frame of width x height is accepted; otherwise logs why the
 // video named is refused.
 bool FrameSizeAllowed(int64_t width, int64_t height, std::string_view name);
+
+// The grey table of plane 3: full-range grey 0 ... 255 to limited-range grey
+// e = trunc(i x 0.8588235294117647 + 16) as 5-6-5 bits, (e div 4) x 32 +
+// (e div 8) x 2049.
+const std::array<uint16_t, 256>& GreyTable();
+// The full-range grey of a B, G, R(, A) pixel (BT.601 weights).
+uint8_t GreyOfBgra(const uint8_t* pixel);
 
 // Display-aspect codes.
 inline constexpr int kAspectNone = 0;

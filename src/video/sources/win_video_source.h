@@ -2,10 +2,9 @@
 // (audio/media/media_video.h), the one door to it.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/stream.h"
 #include "video/sources/frame_source.h"
@@ -30,10 +29,6 @@ class TWinVideoSource : public TFrameSource {
   // frames passed on the way to a wanted one included).
   int64_t DecodedPictures() const;
 
-  // The grey table of plane 3: full-range grey 0 ... 255 to limited-range
-  // grey as 5-6-5.
-  static const std::array<uint16_t, 256>& GreyTable();
-
   TWinVideoSource();
   ~TWinVideoSource() override;
 
@@ -41,11 +36,14 @@ class TWinVideoSource : public TFrameSource {
   void Cleanup() override;
 
  private:
-  // Decodes frame n unless it is the one decoded last; logs a failure.
-  bool Decode(int64_t n);
+  // Decodes frame n unless it is the one decoded last; logs a failure (the
+  // text given, else the GetFrame one).
+  bool Decode(int64_t n, std::string_view failure);
+  bool CopyGrey(TYUVImage& image);
 
   TRef<TMediaVideo> fMedia;
   int64_t fLastDecoded = -1;
+  std::vector<uint8_t> fScratch;  // full-size pictures on the way to the grey plane
 };
 
 }  // namespace viv
