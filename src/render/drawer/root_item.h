@@ -25,6 +25,7 @@ class TRootItem : public TDrawItem {
   bool IsChanged() const override;
   void Draw(TObjectDrawer& drawer) override;
   void FrameDone(TObjectDrawer& drawer) override;
+  void PrepareFrame(TObjectDrawer& drawer, double time) override;
 
  private:
   std::vector<TDrawItem*> fPrevious;
