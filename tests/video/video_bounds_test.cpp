@@ -60,17 +60,18 @@ TEST(VideoBounds, FrameSizesAreBoundBySideAndPixels) {
     int64_t Width, Height;
     bool Allowed;
   } cases[] = {
-      {1, 1, true},         {16384, 4096, true},  {8192, 8192, true},   {16385, 1, false},
-      {1, 16385, false},    {8192, 8193, false},  {30000, 30000, false}, {0, 48, false},
-      {64, -48, false},
+      {1, 1, true},          {16384, 4096, true}, {8192, 8192, true},
+      {16385, 1, false},     {1, 16385, false},   {8192, 8193, false},
+      {30000, 30000, false}, {0, 48, false},      {64, -48, false},
   };
   for (const auto& c : cases) {
     test::TLogCapture log;
-    EXPECT_EQ(FrameSizeAllowed(c.Width, c.Height, "v.mp4"), c.Allowed) << c.Width << "x" << c.Height;
-    EXPECT_EQ(log.Contains("Video \"v.mp4\" refused: frame size " + std::to_string(c.Width) +
-                           " x " + std::to_string(c.Height) +
-                           " outside 16384 pixels a side and 67108864 pixels"),
-              !c.Allowed);
+    EXPECT_EQ(FrameSizeAllowed(c.Width, c.Height, "v.mp4"), c.Allowed)
+        << c.Width << "x" << c.Height;
+    EXPECT_EQ(
+        log.Contains("Video \"v.mp4\" refused: frame size " + std::to_string(c.Width) + " x " +
+                     std::to_string(c.Height) + " outside 16384 pixels a side and 67108864 pixels"),
+        !c.Allowed);
   }
 }
 

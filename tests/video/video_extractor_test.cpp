@@ -5,9 +5,9 @@
 
 #include <sys/resource.h>
 
+#include <dirent.h>
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -28,8 +28,8 @@ TRef<TVivVideoExtractor> MakeExtractor(int containers) {
   if (!source) return nullptr;
   auto extractor = MakeRef<TVivVideoExtractor>(source);
   for (int i = 0; i < containers; ++i)
-    extractor->AddContainer(MakeRef<TYUVImage>(test::kCounterWidth, test::kCounterHeight,
-                                               TYUVImage::TWants::Planes));
+    extractor->AddContainer(
+        MakeRef<TYUVImage>(test::kCounterWidth, test::kCounterHeight, TYUVImage::TWants::Planes));
   return extractor;
 }
 
@@ -135,8 +135,7 @@ TEST(VideoExtractor, DrawersAndTheWorkerShareTheContainers) {
     while (!done.load()) {
       auto lease = extractor->TakeNearest(20);
       if (!lease) continue;
-      if (std::abs(CentreLuma(lease.Image()) - lease.FrameNumber() * kCounterLumaStep) > 1)
-        ++wrong;
+      if (std::abs(CentreLuma(lease.Image()) - lease.FrameNumber() * kCounterLumaStep) > 1) ++wrong;
       ++drawn;
     }
   };

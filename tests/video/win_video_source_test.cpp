@@ -136,8 +136,8 @@ TEST(WinVideoSource, HandsOverRgbaAndGreyAndTwentyFourBits) {
   ASSERT_TRUE(video);
   TYUVImage grey(64, 48, TYUVImage::TWants::Grey);
   ASSERT_TRUE(video->GetFrame(7, grey));
-  const auto* greyRow = reinterpret_cast<const uint16_t*>(grey.Plane(kPlaneGrey16) +
-                                                          grey.Pitch(kPlaneGrey16) * 24);
+  const auto* greyRow =
+      reinterpret_cast<const uint16_t*>(grey.Plane(kPlaneGrey16) + grey.Pitch(kPlaneGrey16) * 24);
   EXPECT_EQ(greyRow[32], 10565);
   EXPECT_EQ(GreyTable()[30], 10565);
   EXPECT_EQ(GreyTable()[0], (16 / 4) * 32 + (16 / 8) * 2049);
@@ -155,8 +155,9 @@ TEST(WinVideoSource, RefusesContainersOfAnotherSizeWithALogLine) {
   ASSERT_TRUE(source);
   TYUVImage wrong(32, 48, TYUVImage::TWants::Planes);
   EXPECT_FALSE(source->GetFrame(1, wrong));
-  EXPECT_TRUE(log.Contains("GetFrame 1 of file videos\\counter.mp4: container size 32 x 48 is "
-                           "not the video's"));
+  EXPECT_TRUE(
+      log.Contains("GetFrame 1 of file videos\\counter.mp4: container size 32 x 48 is "
+                   "not the video's"));
   TBitmap picture(64, 48, TPixelFormat::Argb32);
   EXPECT_FALSE(source->GetFrame24(1, picture));
   EXPECT_TRUE(log.Contains("RGB data not found"));

@@ -44,7 +44,7 @@ TVideoCodec CodecOf(const AVCodecParameters& parameters) {
     case AV_CODEC_ID_H264: return TVideoCodec::H264;
     case AV_CODEC_ID_MPEG4:
       return parameters.codec_tag == MKTAG('X', 'V', 'I', 'D') ? TVideoCodec::Xvid
-                                                                : TVideoCodec::Mpeg4;
+                                                               : TVideoCodec::Mpeg4;
     default: return TVideoCodec::Other;
   }
 }
@@ -139,9 +139,9 @@ void TMediaVideo::ReadFacts() {
     }
     double frames = std::round(seconds * fps);
     // Lying durations stop at a count that still fits the time rules' doubles.
-    fFacts.FrameCount =
-        frames > 0 && frames < static_cast<double>(int64_t{1} << 40) ? static_cast<int64_t>(frames)
-                                                                     : 0;
+    fFacts.FrameCount = frames > 0 && frames < static_cast<double>(int64_t{1} << 40)
+                            ? static_cast<int64_t>(frames)
+                            : 0;
   }
   AVRational aspect = av_guess_sample_aspect_ratio(fFormat, stream, nullptr);
   fFacts.SampleAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 0;
@@ -224,8 +224,7 @@ bool TMediaVideo::NumberPicture(int64_t& number) {
     if (fLastNumber >= 0) {
       // Among timed pictures, one without any time is what the decoder
       // gives back once more when drained after a seek: no frame of its own.
-      if (fScratch->pts == AV_NOPTS_VALUE && fScratch->pkt_dts == AV_NOPTS_VALUE &&
-          fSawDecodeTimes)
+      if (fScratch->pts == AV_NOPTS_VALUE && fScratch->pkt_dts == AV_NOPTS_VALUE && fSawDecodeTimes)
         return false;
       number = fLastNumber + 1;
     } else if (fSyncPts != AV_NOPTS_VALUE) {
@@ -298,8 +297,8 @@ int TMediaVideo::SeekBefore(int64_t n) {
   if (!fOriginKnown) return SeekStart();
   double target = static_cast<double>(fOriginPts) + static_cast<double>(n) * fTicksPerFrame;
   if (!(target < 9e18)) return SeekStart();
-  int done = av_seek_frame(fFormat, fStreamIndex, static_cast<int64_t>(target),
-                           AVSEEK_FLAG_BACKWARD);
+  int done =
+      av_seek_frame(fFormat, fStreamIndex, static_cast<int64_t>(target), AVSEEK_FLAG_BACKWARD);
   if (done < 0) return SeekStart();
   avcodec_flush_buffers(fCodec);
   fInputEnded = false;
@@ -421,10 +420,9 @@ bool TMediaVideo::ProbeInterlace(int count, bool& topFieldFirst) {
 bool TMediaVideo::Convert(int format, const std::array<uint8_t*, 3>& planes,
                           const std::array<size_t, 3>& pitches) {
   if (fHeld < 0 || fFrame->width <= 0 || fFrame->height <= 0) return false;
-  fSws = sws_getCachedContext(fSws, fFrame->width, fFrame->height,
-                              static_cast<AVPixelFormat>(fFrame->format), fFacts.Width,
-                              fFacts.Height, static_cast<AVPixelFormat>(format), SWS_BILINEAR,
-                              nullptr, nullptr, nullptr);
+  fSws = sws_getCachedContext(
+      fSws, fFrame->width, fFrame->height, static_cast<AVPixelFormat>(fFrame->format), fFacts.Width,
+      fFacts.Height, static_cast<AVPixelFormat>(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!fSws) return false;
   uint8_t* targets[4] = {planes[0], planes[1], planes[2], nullptr};
   int strides[4] = {static_cast<int>(pitches[0]), static_cast<int>(pitches[1]),
@@ -464,7 +462,8 @@ bool TMediaVideo::CopyBgra(uint8_t* rows, size_t pitch) {
   }
   if (!Convert(AV_PIX_FMT_BGRA, {rows, nullptr, nullptr}, {pitch, 0, 0})) return false;
   // Pictures without alpha are opaque, whatever their padding bytes held.
-  const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(fFrame->format));
+  const AVPixFmtDescriptor* source =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(fFrame->format));
   if (!source || !(source->flags & AV_PIX_FMT_FLAG_ALPHA)) {
     for (int y = 0; y < fFacts.Height; ++y) {
       uint8_t* row = rows + pitch * static_cast<size_t>(y);
