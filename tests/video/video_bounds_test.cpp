@@ -21,30 +21,32 @@ namespace viv {
 namespace {
 
 constexpr uint32_t kHugeSide = 30000;
+// Sides within the drawer's but beyond the pixels a frame may have.
+constexpr uint32_t kLargeSide = 12000;
 
 void PutLittle32(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // The Motion JPEG counter with its frames' sizes (and, with headers, the
-// AVI's) rewritten as 30000 x 30000.
-std::string HugeMjpeg(bool headers) {
+// AVI's) rewritten as side x side.
+std::string HugeMjpeg(uint32_t side, bool headers) {
   std::string bytes = test::VideoFixtureBytes("counter-mjpeg.avi");
   for (size_t at = bytes.find("\xFF\xC0"); at != std::string::npos;
        at = bytes.find("\xFF\xC0", at + 2)) {
     // SOF0: length, precision, then height and width big-endian.
     for (size_t i : {at + 5, at + 7}) {
-      bytes[i] = static_cast<char>(kHugeSide >> 8);
-      bytes[i + 1] = static_cast<char>(kHugeSide & 0xFF);
+      bytes[i] = static_cast<char>(side >> 8);
+      bytes[i + 1] = static_cast<char>(side & 0xFF);
     }
   }
   if (headers) {
     size_t avih = bytes.find("avih");
-    PutLittle32(bytes, avih + 8 + 32, kHugeSide);
-    PutLittle32(bytes, avih + 8 + 36, kHugeSide);
+    PutLittle32(bytes, avih + 8 + 32, side);
+    PutLittle32(bytes, avih + 8 + 36, side);
     size_t strf = bytes.find("strf");
-    PutLittle32(bytes, strf + 12, kHugeSide);
-    PutLittle32(bytes, strf + 16, kHugeSide);
+    PutLittle32(bytes, strf + 12, side);
+    PutLittle32(bytes, strf + 16, side);
   }
   return bytes;
 }
@@ -80,14 +82,25 @@ TEST(VideoBounds, FramesOfThirtyThousandSquaredAreRefused) {
     // The file says so: refused before anything is decoded (FFmpeg, finding
     // no such picture, reports the size as 0 x 0).
     test::TLogCapture log;
-    EXPECT_FALSE(TWinVideoSource::Open(MakeRef<TMemoryStream>(HugeMjpeg(true)), "huge.avi"));
+    EXPECT_FALSE(
+        TWinVideoSource::Open(MakeRef<TMemoryStream>(HugeMjpeg(kHugeSide, true)), "huge.avi"));
     EXPECT_TRUE(LogHasLineStarting(log, "Video \"huge.avi\" refused: frame size "))
         << testing::PrintToString(log.Lines());
   }
   {
-    // Only the pictures say so: the decoder refuses them.
+    // 12000 x 12000: a side the drawer takes, more pixels than a frame may have.
     test::TLogCapture log;
-    EXPECT_FALSE(TWinVideoSource::Open(MakeRef<TMemoryStream>(HugeMjpeg(false)), "huge.avi"));
+    EXPECT_FALSE(
+        TWinVideoSource::Open(MakeRef<TMemoryStream>(HugeMjpeg(kLargeSide, true)), "large.avi"));
+    EXPECT_TRUE(
+        log.Contains("Video \"large.avi\" refused: frame size 12000 x 12000 outside 16384 "
+                     "pixels a side and 67108864 pixels"))
+        << testing::PrintToString(log.Lines());
+  }
+  for (uint32_t side : {kHugeSide, kLargeSide}) {
+    // Only the pictures say so: no picture comes out.
+    test::TLogCapture log;
+    EXPECT_FALSE(TWinVideoSource::Open(MakeRef<TMemoryStream>(HugeMjpeg(side, false)), "huge.avi"));
     EXPECT_TRUE(log.Contains("Video \"huge.avi\" holds no frame"))
         << testing::PrintToString(log.Lines());
   }

@@ -106,7 +106,10 @@ bool TMediaVideo::OpenStream(int64_t maxPixels) {
   if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false;
   fCodec = avcodec_alloc_context3(decoder);
   if (!fCodec || avcodec_parameters_to_context(fCodec, stream->codecpar) < 0) return false;
-  fCodec->max_pixels = maxPixels;
+  // A stated size above the limit is its caller's to refuse, with the size
+  // in its report; otherwise the decoder refuses pictures that grow past it.
+  if (int64_t{stream->codecpar->width} * stream->codecpar->height <= maxPixels)
+    fCodec->max_pixels = maxPixels;
   if (avcodec_open2(fCodec, decoder, nullptr) < 0) return false;
   fPacket = av_packet_alloc();
   fFrame = av_frame_alloc();

@@ -55,8 +55,9 @@ class TMediaVideo : public TRefObject {
  public:
   // The best video stream of the container in stream, ready to decode. The
   // extension only helps the format guess. None when there is no video
-  // stream FFmpeg can decode. The decoder refuses pictures of more than
-  // maxPixels pixels (callers check the stated size before decoding).
+  // stream FFmpeg can decode. When the stream states at most maxPixels
+  // pixels, the decoder refuses pictures of more; a larger stated size is
+  // the caller's to refuse before decoding.
   static TRef<TMediaVideo> Open(TRef<TStream> stream, std::string_view extension,
                                 int64_t maxPixels);
 
