@@ -8,6 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,9 @@ constexpr double kDefaultFramesPerSecond = 25;
 // reached by decoding on; farther ones by seeking.
 constexpr int64_t kForwardFrames = 30;
 constexpr uint8_t kOpaque = 0xFF;
+// Pictures after a seek that carry no time of their own are passed over
+// until one does; after this many decoding starts again from the start.
+constexpr int kMaxUnplacedPictures = 250;
 
 double Rate(AVRational rate) {
   if (rate.num <= 0 || rate.den <= 0) return 0;
@@ -40,7 +44,7 @@ TVideoCodec CodecOf(const AVCodecParameters& parameters) {
     case AV_CODEC_ID_H264: return TVideoCodec::H264;
     case AV_CODEC_ID_MPEG4:
       return parameters.codec_tag == MKTAG('X', 'V', 'I', 'D') ? TVideoCodec::Xvid
-                                                                : TVideoCodec::Mpeg4;
+                                                               : TVideoCodec::Mpeg4;
     default: return TVideoCodec::Other;
   }
 }
@@ -102,7 +106,10 @@ bool TMediaVideo::OpenStream(int64_t maxPixels) {
   if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false;
   fCodec = avcodec_alloc_context3(decoder);
   if (!fCodec || avcodec_parameters_to_context(fCodec, stream->codecpar) < 0) return false;
-  fCodec->max_pixels = maxPixels;
+  // A stated size above the limit is its caller's to refuse, with the size
+  // in its report; otherwise the decoder refuses pictures that grow past it.
+  if (int64_t{stream->codecpar->width} * stream->codecpar->height <= maxPixels)
+    fCodec->max_pixels = maxPixels;
   if (avcodec_open2(fCodec, decoder, nullptr) < 0) return false;
   fPacket = av_packet_alloc();
   fFrame = av_frame_alloc();
@@ -126,6 +133,7 @@ void TMediaVideo::ReadFacts() {
   double seconds = 0;
   if (stream->nb_frames > 0) {
     fFacts.FrameCount = stream->nb_frames;
+    fFacts.FrameCountExact = true;
   } else {
     if (stream->duration > 0 && timeBase > 0) {
       seconds = static_cast<double>(stream->duration) * timeBase;
@@ -134,9 +142,9 @@ void TMediaVideo::ReadFacts() {
     }
     double frames = std::round(seconds * fps);
     // Lying durations stop at a count that still fits the time rules' doubles.
-    fFacts.FrameCount =
-        frames > 0 && frames < static_cast<double>(int64_t{1} << 40) ? static_cast<int64_t>(frames)
-                                                                     : 0;
+    fFacts.FrameCount = frames > 0 && frames < static_cast<double>(int64_t{1} << 40)
+                            ? static_cast<int64_t>(frames)
+                            : 0;
   }
   AVRational aspect = av_guess_sample_aspect_ratio(fFormat, stream, nullptr);
   fFacts.SampleAspect = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 0;
@@ -144,6 +152,8 @@ void TMediaVideo::ReadFacts() {
   AddTagValues(fFormat->metadata, fFacts.TagValues);
   AddTagValues(stream->metadata, fFacts.TagValues);
   fFacts.Codec = CodecOf(parameters);
+  std::string_view format = fFormat->iformat ? fFormat->iformat->name : "";
+  fCountPictures = format == "mpeg" || format == "mpegts" || format == "mpegvideo";
   if (parameters.format == AV_PIX_FMT_YUV420P) {
     fFacts.Pixels = TVideoPixels::Yuv420;
   } else if (IsRgb32(parameters.format)) {
@@ -180,23 +190,14 @@ int TMediaVideo::NextPicture(int64_t& number) {
     int received = avcodec_receive_frame(fCodec, fScratch);
     if (received == 0) {
       ++fDecoded;
-      int64_t pts = fScratch->best_effort_timestamp;
-      if (pts == AV_NOPTS_VALUE) {
-        // Without times, pictures count up from the start; after a seek
-        // nothing says where they are.
-        if (fLastNumber < 0 && !fAtStart) {
-          av_frame_unref(fScratch);
+      if (!NumberPicture(number)) {
+        av_frame_unref(fScratch);
+        if (++fUnplaced > kMaxUnplacedPictures) {
+          // Nothing says where these pictures are: count from the start.
           int sought = SeekStart();
           if (sought < 0) return sought;
-          continue;
         }
-        number = fLastNumber + 1;
-      } else {
-        if (!fOriginKnown) {
-          fOriginPts = pts;
-          fOriginKnown = true;
-        }
-        number = NumberOf(pts);
+        continue;
       }
       fLastNumber = number;
       return 0;
@@ -213,7 +214,7 @@ int TMediaVideo::NextPicture(int64_t& number) {
       avcodec_send_packet(fCodec, nullptr);
       continue;
     }
-    if (fPacket->stream_index == fStreamIndex) {
+    if (fPacket->stream_index == fStreamIndex && TakePacket()) {
       // A damaged packet is skipped; the next key frame decodes again.
       avcodec_send_packet(fCodec, fPacket);
     }
@@ -221,13 +222,76 @@ int TMediaVideo::NextPicture(int64_t& number) {
   }
 }
 
+bool TMediaVideo::NumberPicture(int64_t& number) {
+  if (fCountPictures) {
+    if (fLastNumber >= 0) {
+      // Among timed pictures, one without any time is what the decoder
+      // gives back once more when drained after a seek: no frame of its own.
+      if (fScratch->pts == AV_NOPTS_VALUE && fScratch->pkt_dts == AV_NOPTS_VALUE && fSawDecodeTimes)
+        return false;
+      number = fLastNumber + 1;
+    } else if (fSyncPts != AV_NOPTS_VALUE) {
+      // The first picture is the key frame decoding began with.
+      PlaceByTime(fSyncPts, number);
+    } else if (fAtStart) {
+      number = 0;
+    } else {
+      return false;
+    }
+    if (fScratch->pkt_dts != AV_NOPTS_VALUE) fSawDecodeTimes = true;
+  } else {
+    int64_t pts = fScratch->best_effort_timestamp;
+    if (fLastNumber >= 0 && pts == AV_NOPTS_VALUE) {
+      number = fLastNumber + 1;
+    } else if (pts != AV_NOPTS_VALUE) {
+      PlaceByTime(pts, number);
+    } else if (fAtStart) {
+      number = 0;
+    } else {
+      // After a seek, a picture without a time of its own cannot be placed.
+      return false;
+    }
+  }
+  fLastNumber = number;
+  fUnplaced = 0;
+  return true;
+}
+
+void TMediaVideo::PlaceByTime(int64_t pts, int64_t& number) {
+  if (!fOriginKnown) {
+    fOriginPts = pts;
+    fOriginKnown = true;
+  }
+  number = NumberOf(pts);
+}
+
+bool TMediaVideo::TakePacket() {
+  if (!fCountPictures || fLastNumber >= 0 || fSyncPts != AV_NOPTS_VALUE) return true;
+  // MPEG streams time only some pictures, and after a seek the decoder may
+  // label its first picture with the time of the next: decoding begins at
+  // a timed key frame, whose time places the first picture.
+  if (fPacket->pts != AV_NOPTS_VALUE && (fPacket->flags & AV_PKT_FLAG_KEY)) {
+    fSyncPts = fPacket->pts;
+    return true;
+  }
+  return fAtStart;
+}
+
 int TMediaVideo::SeekStart() {
-  int done = avformat_seek_file(fFormat, fStreamIndex, INT64_MIN, fOriginKnown ? fOriginPts : 0,
-                                fOriginKnown ? fOriginPts : 0, 0);
+  // MPEG streams find their start by position (a search by time may land a
+  // picture late); the others by time, by position only when that fails.
+  int done = -1;
+  if (fCountPictures) done = av_seek_frame(fFormat, fStreamIndex, 0, AVSEEK_FLAG_BYTE);
+  if (done < 0) {
+    done = avformat_seek_file(fFormat, fStreamIndex, INT64_MIN, fOriginKnown ? fOriginPts : 0,
+                              fOriginKnown ? fOriginPts : 0, 0);
+  }
   if (done < 0) done = av_seek_frame(fFormat, fStreamIndex, 0, AVSEEK_FLAG_BYTE);
   avcodec_flush_buffers(fCodec);
   fInputEnded = false;
   fLastNumber = -1;
+  fUnplaced = 0;
+  fSyncPts = AV_NOPTS_VALUE;
   fAtStart = true;
   return done;
 }
@@ -236,30 +300,63 @@ int TMediaVideo::SeekBefore(int64_t n) {
   if (!fOriginKnown) return SeekStart();
   double target = static_cast<double>(fOriginPts) + static_cast<double>(n) * fTicksPerFrame;
   if (!(target < 9e18)) return SeekStart();
-  int done = av_seek_frame(fFormat, fStreamIndex, static_cast<int64_t>(target),
-                           AVSEEK_FLAG_BACKWARD);
+  int done =
+      av_seek_frame(fFormat, fStreamIndex, static_cast<int64_t>(target), AVSEEK_FLAG_BACKWARD);
   if (done < 0) return SeekStart();
   avcodec_flush_buffers(fCodec);
   fInputEnded = false;
   fLastNumber = -1;
+  fUnplaced = 0;
+  fSyncPts = AV_NOPTS_VALUE;
   fAtStart = false;
   return done;
 }
 
+int64_t TMediaVideo::KeyFrameBefore(int64_t n) {
+  if (!fOriginKnown) return -1;
+  AVStream* stream = fFormat->streams[fStreamIndex];
+  if (avformat_index_get_entries_count(stream) <= 0) return -1;
+  double target = static_cast<double>(fOriginPts) + static_cast<double>(n) * fTicksPerFrame;
+  if (!(target < 9e18)) return -1;
+  const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(
+      stream, static_cast<int64_t>(target), AVSEEK_FLAG_BACKWARD);
+  if (!entry || !(entry->flags & AVINDEX_KEYFRAME)) return -1;
+  return NumberOf(entry->timestamp);
+}
+
 int TMediaVideo::DecodeFrame(int64_t n) {
   std::lock_guard lock(MediaLibraryLock());
+  fContainer->StartCall();
+  return DecodeLocked(n);
+}
+
+int TMediaVideo::DecodeLocked(int64_t n) {
   if (n < 0) n = 0;
   if (n == fHeld) return 0;
-  fContainer->StartCall();
-  bool onward = fLastNumber >= 0 && n > fLastNumber && n - fLastNumber <= kForwardFrames;
+  // Decoding on from the last picture beats seeking unless a key frame lies
+  // between them.
+  bool onward = false;
+  if (fLastNumber >= 0 && n > fLastNumber) {
+    int64_t key = KeyFrameBefore(n);
+    onward = key >= 0 ? key <= fLastNumber : n - fLastNumber <= kForwardFrames;
+  }
   bool sought = !onward;
   if (sought) {
     int done = n == 0 ? SeekStart() : SeekBefore(n);
     if (done < 0) return done;
   }
+  // How far before the frame the next seek goes when one lands after it.
+  int64_t back = std::max<int64_t>(1, std::llround(fFacts.FramesPerSecond));
   for (;;) {
     int64_t number = -1;
     int got = NextPicture(number);
+    if (got == AVERROR_EOF && sought && !fAtStart) {
+      // The seek landed after the last key frame: nothing decodes from there.
+      int done = n - back <= 0 ? SeekStart() : SeekBefore(n - back);
+      if (done < 0) return done;
+      back *= 2;
+      continue;
+    }
     if (got == AVERROR_EOF) {
       // Past the end the last picture stands for every later frame.
       if (fHeld < 0) return got;
@@ -270,8 +367,9 @@ int TMediaVideo::DecodeFrame(int64_t n) {
     if (sought && number > n && !fAtStart) {
       // The seek landed after the frame: its key frame lies further back.
       av_frame_unref(fScratch);
-      int done = SeekStart();
+      int done = n - back <= 0 ? SeekStart() : SeekBefore(n - back);
       if (done < 0) return done;
+      back *= 2;
       continue;
     }
     sought = false;
@@ -284,6 +382,22 @@ int TMediaVideo::DecodeFrame(int64_t n) {
       return 0;
     }
   }
+}
+
+int64_t TMediaVideo::LastFrameNumber(int64_t near) {
+  std::lock_guard lock(MediaLibraryLock());
+  fContainer->StartCall();
+  if (DecodeLocked(std::max<int64_t>(near, 0)) < 0) return -1;
+  int64_t last = fLastNumber;
+  fHeld = -1;
+  for (;;) {
+    int64_t number = -1;
+    if (NextPicture(number) < 0) break;
+    last = std::max(last, number);
+    av_frame_unref(fScratch);
+  }
+  SeekStart();
+  return last;
 }
 
 bool TMediaVideo::ProbeInterlace(int count, bool& topFieldFirst) {
@@ -309,10 +423,9 @@ bool TMediaVideo::ProbeInterlace(int count, bool& topFieldFirst) {
 bool TMediaVideo::Convert(int format, const std::array<uint8_t*, 3>& planes,
                           const std::array<size_t, 3>& pitches) {
   if (fHeld < 0 || fFrame->width <= 0 || fFrame->height <= 0) return false;
-  fSws = sws_getCachedContext(fSws, fFrame->width, fFrame->height,
-                              static_cast<AVPixelFormat>(fFrame->format), fFacts.Width,
-                              fFacts.Height, static_cast<AVPixelFormat>(format), SWS_BILINEAR,
-                              nullptr, nullptr, nullptr);
+  fSws = sws_getCachedContext(
+      fSws, fFrame->width, fFrame->height, static_cast<AVPixelFormat>(fFrame->format), fFacts.Width,
+      fFacts.Height, static_cast<AVPixelFormat>(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!fSws) return false;
   uint8_t* targets[4] = {planes[0], planes[1], planes[2], nullptr};
   int strides[4] = {static_cast<int>(pitches[0]), static_cast<int>(pitches[1]),
@@ -352,7 +465,8 @@ bool TMediaVideo::CopyBgra(uint8_t* rows, size_t pitch) {
   }
   if (!Convert(AV_PIX_FMT_BGRA, {rows, nullptr, nullptr}, {pitch, 0, 0})) return false;
   // Pictures without alpha are opaque, whatever their padding bytes held.
-  const AVPixFmtDescriptor* source = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(fFrame->format));
+  const AVPixFmtDescriptor* source =
+      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(fFrame->format));
   if (!source || !(source->flags & AV_PIX_FMT_FLAG_ALPHA)) {
     for (int y = 0; y < fFacts.Height; ++y) {
       uint8_t* row = rows + pitch * static_cast<size_t>(y);

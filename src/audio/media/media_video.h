@@ -38,8 +38,10 @@ struct TVideoStreamFacts {
   int32_t Width = 0;
   int32_t Height = 0;
   double FramesPerSecond = 0;
-  // The stream's own count, else its duration in frames; 0 when it says neither.
+  // The stream's own count (exact), else its duration in frames; 0 when it
+  // says neither.
   int64_t FrameCount = 0;
+  bool FrameCountExact = false;
   // Width / height a pixel shows; 0 when unknown.
   double SampleAspect = 0;
   TVideoFieldOrder FieldOrder = TVideoFieldOrder::Unknown;
@@ -53,8 +55,9 @@ class TMediaVideo : public TRefObject {
  public:
   // The best video stream of the container in stream, ready to decode. The
   // extension only helps the format guess. None when there is no video
-  // stream FFmpeg can decode. The decoder refuses pictures of more than
-  // maxPixels pixels (callers check the stated size before decoding).
+  // stream FFmpeg can decode. When the stream states at most maxPixels
+  // pixels, the decoder refuses pictures of more; a larger stated size is
+  // the caller's to refuse before decoding.
   static TRef<TMediaVideo> Open(TRef<TStream> stream, std::string_view extension,
                                 int64_t maxPixels);
 
@@ -68,6 +71,9 @@ class TMediaVideo : public TRefObject {
   int DecodeFrame(int64_t n);
   // The frame number of the picture held, or -1.
   int64_t HeldFrame() const { return fHeld; }
+  // The number of the last picture, found by decoding from the key frame
+  // before the frame given to the end; -1 when nothing decodes there.
+  int64_t LastFrameNumber(int64_t near);
   // Decodes up to count pictures from the start and reads their interlace
   // flags: true when one of them says interlaced.
   bool ProbeInterlace(int count, bool& topFieldFirst);
@@ -96,8 +102,17 @@ class TMediaVideo : public TRefObject {
   // The next picture into fFrame with its number; 0, AVERROR_EOF or an error.
   int NextPicture(int64_t& number);
   int SeekBefore(int64_t n);
+  int DecodeLocked(int64_t n);
+  // The number of the key frame at or before n by the container's index; -1
+  // when it has none.
+  int64_t KeyFrameBefore(int64_t n);
   int SeekStart();
   int64_t NumberOf(int64_t pts) const;
+  // The number of the picture in fScratch; false when nothing says it.
+  bool NumberPicture(int64_t& number);
+  void PlaceByTime(int64_t pts, int64_t& number);
+  // Whether the packet read goes to the decoder.
+  bool TakePacket();
   bool Convert(int format, const std::array<uint8_t*, 3>& planes,
                const std::array<size_t, 3>& pitches);
 
@@ -117,6 +132,14 @@ class TMediaVideo : public TRefObject {
   int64_t fHeld = -1;
   int64_t fLastNumber = -1;  // of the last picture decoded; -1 after a seek
   bool fAtStart = true;      // no seek since the start: pictures without times count up
+  // MPEG streams time only some pictures: after the first picture of a seek
+  // the others are counted.
+  bool fCountPictures = false;
+  int fUnplaced = 0;  // pictures passed over since the last one placed
+  bool fSawDecodeTimes = false;
+  // Counting pictures: the time of the key packet decoding began with, or
+  // INT64_MIN (FFmpeg's "no time") before it came.
+  int64_t fSyncPts = INT64_MIN;
   bool fInputEnded = false;
   std::atomic<int64_t> fDecoded{0};
 };

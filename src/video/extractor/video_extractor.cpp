@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "base/viv_thread.h"
 
@@ -43,8 +44,8 @@ class TVideoExtractorWorker : public TVivThread {
   int fNice;
 };
 
-TVivVideoExtractor::TFrameLease::TFrameLease(TRef<TVivVideoExtractor> owner,
-                                             TRef<TYUVImage> image, int64_t frame)
+TVivVideoExtractor::TFrameLease::TFrameLease(TRef<TVivVideoExtractor> owner, TRef<TYUVImage> image,
+                                             int64_t frame)
     : fOwner(std::move(owner)), fImage(std::move(image)), fFrame(frame) {}
 
 TVivVideoExtractor::TFrameLease::TFrameLease(TFrameLease&& other) noexcept
@@ -205,8 +206,8 @@ bool TVivVideoExtractor::PickWork(int64_t& frame, size_t& slot) {
       if (s.Leases > 0 || s.Writing) continue;
       // The wanted frame's container is never given up for the one after it.
       if (candidate != fWanted && s.Frame == fWanted) continue;
-      int64_t distance = s.Frame == kNoFrame ? std::numeric_limits<int64_t>::max()
-                                             : std::abs(s.Frame - fWanted);
+      int64_t distance =
+          s.Frame == kNoFrame ? std::numeric_limits<int64_t>::max() : std::abs(s.Frame - fWanted);
       if (distance > farthest) {
         farthest = distance;
         chosen = i;

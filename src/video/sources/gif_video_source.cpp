@@ -110,8 +110,8 @@ bool TGifVideoSource::GetFrame(int64_t n, TYUVImage& image) {
   if (image.WantsGrey()) {
     const auto& table = GreyTable();
     for (int32_t y = 0; y < fHeight; ++y) {
-      auto* row = reinterpret_cast<uint16_t*>(image.Plane(kPlaneGrey16) +
-                                              image.Pitch(kPlaneGrey16) * y);
+      auto* row =
+          reinterpret_cast<uint16_t*>(image.Plane(kPlaneGrey16) + image.Pitch(kPlaneGrey16) * y);
       const uint8_t* from = picture->Row(y);
       for (size_t x = 0; x < width; ++x) {
         uint8_t over[4];

@@ -83,6 +83,12 @@ TRef<TWinVideoSource> TWinVideoSource::Open(TRef<TStream> stream, std::string_vi
     return nullptr;
   }
   source->fFrameCount = std::max<int64_t>(facts.FrameCount, 1);
+  if (!facts.FrameCountExact) {
+    // A count from the duration is an estimate (MPEG streams state theirs
+    // from the last time stamp they find): the last picture tells.
+    int64_t last = source->fMedia->LastFrameNumber(source->fFrameCount - 1);
+    if (last >= 0) source->fFrameCount = last + 1;
+  }
 
   bool tagged = false;
   for (const std::string& value : facts.TagValues) {
