@@ -91,19 +91,19 @@ TEST_F(VideoFramesTest, ASnapshotShowsTheFrameOfItsTime) {
              Video("v2", "FileName=Videos\\levels.mp4\nStartVideoTime=500\nFPSMultiplier=2\n"),
              Video("v3", "FileName=Videos\\levels.mp4\nStartVIVTime=1000\nFPSMultiplier=0.5\n")}));
   const TFrameProbe probes[] = {
-      {0, 0},        // slide 1: position = slide time
-      {1240, 12},    // 1240 ms: round(12.4)
-      {260, 3},      // backwards, before the key frame at 5
-      {2960, 29},    // the last frame
-      {3900, 29},    // past the file's end: the last frame held
-      {1260, 13},    // round(12.6)
-      {4010, 5},     // slide 2: 500 + 2 x 10 = 520
-      {4400, 13},    // 500 + 2 x 400 = 1300
-      {5000, 25},    // 500 + 2 x 1000 = 2500
-      {8500, 0},     // slide 3: before its StartVIVTime
-      {9000, 0},     // 0 + 0.5 x 0
-      {11000, 10},   // 0.5 x 2000 = 1000
-      {11900, 15},   // 0.5 x 2900 = 1450: round(14.5)
+      {0, 0},       // slide 1: position = slide time
+      {1240, 12},   // 1240 ms: round(12.4)
+      {260, 3},     // backwards, before the key frame at 5
+      {2960, 29},   // the last frame
+      {3900, 29},   // past the file's end: the last frame held
+      {1260, 13},   // round(12.6)
+      {4010, 5},    // slide 2: 500 + 2 x 10 = 520
+      {4400, 13},   // 500 + 2 x 400 = 1300
+      {5000, 25},   // 500 + 2 x 1000 = 2500
+      {8500, 0},    // slide 3: before its StartVIVTime
+      {9000, 0},    // 0 + 0.5 x 0
+      {11000, 10},  // 0.5 x 2000 = 1000
+      {11900, 15},  // 0.5 x 2900 = 1450: round(14.5)
   };
   for (const TFrameProbe& probe : probes) {
     uint32_t pixel = PixelAt(probe.Time);
@@ -138,8 +138,9 @@ TEST_F(VideoFramesTest, AClipRunsOnAcrossThreeSlides) {
 // The key colour (green) lets the blue box under it through; red stays.
 TEST_F(VideoFramesTest, TheChromaKeyShowsWhatLiesUnderTheKeyColour) {
   Load(Show({"object B:Box\nGUID=b\nSize=64,48\nColor1=0,0,255\nend\n" +
-             Video("k", "FileName=Videos\\key.mp4\nChromaEnable=1\nChromakey=0,255,0\n"
-                        "ChromaDelta=8\n")}));
+             Video("k",
+                   "FileName=Videos\\key.mp4\nChromaEnable=1\nChromakey=0,255,0\n"
+                   "ChromaDelta=8\n")}));
   TRef<TBitmap> frame = fRenderer->Render(300);
   ASSERT_TRUE(frame);
   uint32_t left = frame->Pixel(8, 24), right = frame->Pixel(56, 24);
@@ -168,11 +169,14 @@ struct TFieldProbe {
 // each fills the whole picture; the whole frame keeps both.
 TEST_F(VideoFramesTest, TheFieldFollowsTheDeinterlaceType) {
   const TFieldProbe probes[] = {
-      {"BobEven", 280, 255}, {"BobEven", 320, 0}, {"BobOdd", 280, 0}, {"BobOdd", 320, 255},
+      {"BobEven", 280, 255},
+      {"BobEven", 320, 0},
+      {"BobOdd", 280, 0},
+      {"BobOdd", 320, 255},
   };
   for (const TFieldProbe& probe : probes) {
-    Load(Show({Video("f", std::string("FileName=Videos\\fields.mp4\nDeinterlaceType=") +
-                              probe.Type + "\n")}));
+    Load(Show({Video(
+        "f", std::string("FileName=Videos\\fields.mp4\nDeinterlaceType=") + probe.Type + "\n")}));
     TRef<TBitmap> frame = fRenderer->Render(probe.Time);
     ASSERT_TRUE(frame);
     // Two neighbouring rows show the same field.

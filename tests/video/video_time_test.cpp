@@ -65,10 +65,18 @@ struct TFrameCase {
 
 TEST(VideoFrameNumberTest, RoundsHoldsAndWraps) {
   const TFrameCase cases[] = {
-      {0, 25, 100, false, 0},       {19.9, 25, 100, false, 0},     {20, 25, 100, false, 1},
-      {1000, 25, 100, false, 25},   {-500, 25, 100, false, 0},     {10000, 25, 100, false, 99},
-      {1e300, 25, 100, false, 99},  {kNaN, 25, 100, false, 0},    {4040, 25, 100, true, 1},
-      {350, 20, 7, true, 0},        {0, 25, 0, false, -1},         {7000, 10, 100, false, 70},
+      {0, 25, 100, false, 0},
+      {19.9, 25, 100, false, 0},
+      {20, 25, 100, false, 1},
+      {1000, 25, 100, false, 25},
+      {-500, 25, 100, false, 0},
+      {10000, 25, 100, false, 99},
+      {1e300, 25, 100, false, 99},
+      {kNaN, 25, 100, false, 0},
+      {4040, 25, 100, true, 1},
+      {350, 20, 7, true, 0},
+      {0, 25, 0, false, -1},
+      {7000, 10, 100, false, 70},
       // A looping source far on counts from frame 10^15 at most: 10^15 mod 7 = 6.
       {1e300, 25, 7, true, 6},
   };

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "../viewer/screen_pixel.h"
 #include "container/package_writer.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
@@ -20,7 +21,6 @@
 #include "video/objects/viv_video.h"
 #include "viewer/command_line.h"
 #include "viewer/shell/main_form.h"
-#include "../viewer/screen_pixel.h"
 
 namespace viv {
 namespace {
@@ -78,11 +78,11 @@ TEST_F(VideoWindowTest, TheVideoPlaysInStepWithTheShow) {
   std::string path = fFolder / "video.vxshow";
   WritePackage(path,
                {{"Project.viv", "", "\xEF\xBB\xBF" + std::string(kProject), TPackMethod::Deflated},
-                {"Videos\\levels.mp4", std::string(VIV_TEST_FIXTURES) + "/levels.mp4",
-                 std::nullopt, TPackMethod::Stored}},
+                {"Videos\\levels.mp4", std::string(VIV_TEST_FIXTURES) + "/levels.mp4", std::nullopt,
+                 TPackMethod::Stored}},
                {});
-  fCommandLine = std::make_unique<TPlayerCommandLine>(
-      std::vector<std::string>{"vivviewer", "-time", "201"});
+  fCommandLine =
+      std::make_unique<TPlayerCommandLine>(std::vector<std::string>{"vivviewer", "-time", "201"});
   fForm = std::make_unique<TMainForm>(*fCommandLine);
   fForm->SetTestClock([this] { return fClock.load(); });
   ASSERT_TRUE(fForm->OpenShowFile(path, true, true, 201, false));
@@ -104,8 +104,8 @@ TEST_F(VideoWindowTest, TheVideoPlaysInStepWithTheShow) {
   for (const auto& step : steps) {
     fClock.store(fClock.load() + step.Advance);
     EXPECT_TRUE(ShowsGrey(FrameGrey(step.Frame)))
-        << "frame " << step.Frame << " at " << fForm->Viewer()->Engine()->CurrentTime()
-        << std::hex << " shows " << fLast;
+        << "frame " << step.Frame << " at " << fForm->Viewer()->Engine()->CurrentTime() << std::hex
+        << " shows " << fLast;
   }
 }
 

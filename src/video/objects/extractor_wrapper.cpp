@@ -26,8 +26,7 @@ TRef<TVideoFileList> TVideoFileList::Of(TVivSlideHost& host) {
   return DynamicRefCast<TVideoFileList>(service);
 }
 
-TRef<TExtractorWrapper> TVideoFileList::FindOrMake(TVivSlideHost& host,
-                                                   const std::string& fileName,
+TRef<TExtractorWrapper> TVideoFileList::FindOrMake(TVivSlideHost& host, const std::string& fileName,
                                                    bool loadFromDisk) {
   // Released after the lock: their workers stop without holding up look-ups.
   std::vector<TRef<TExtractorWrapper>> unused;
@@ -105,7 +104,8 @@ void TExtractorWrapper::Prefetch(int64_t frame) {
 }
 
 bool TExtractorWrapper::UseNearestFrame(
-    int64_t frame, bool wait, const std::function<void(int64_t number, const TFramePlanes& frame)>& use) {
+    int64_t frame, bool wait,
+    const std::function<void(int64_t number, const TFramePlanes& frame)>& use) {
   if (!fExtractor) return false;
   // Waiting fails for a frame the file cannot give: the nearest one then.
   if (wait) fExtractor->Prefetch(frame, true);

@@ -13,8 +13,8 @@
 
 #include "base/ref_object.h"
 #include "video/extractor/video_extractor.h"
-#include "video/sources/frame_source.h"
 #include "video/objects/video_clip.h"
+#include "video/sources/frame_source.h"
 
 namespace viv {
 
@@ -33,9 +33,7 @@ struct TVideoSourceInfo {
   bool Rgba = false;
   bool Looping = false;
   // ms: the frame count at the frame rate.
-  double Length() const {
-    return Fps > 0 ? static_cast<double>(FrameCount) * 1000 / Fps : 0;
-  }
+  double Length() const { return Fps > 0 ? static_cast<double>(FrameCount) * 1000 / Fps : 0; }
 };
 
 // A decoded frame as the textures take it: Y, U and V planes (U and V at

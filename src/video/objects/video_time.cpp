@@ -58,8 +58,8 @@ std::string_view DeinterlaceTypeName(TDeinterlaceType type) {
   return kDeinterlaceNames[static_cast<size_t>(type)];
 }
 
-int FieldChoice(TDeinterlaceType type, double position, int64_t frame, double fps,
-                bool interlaced, bool topFieldFirst) {
+int FieldChoice(TDeinterlaceType type, double position, int64_t frame, double fps, bool interlaced,
+                bool topFieldFirst) {
   double middle = fps > 0 ? static_cast<double>(frame) * kMsPerSecond / fps : position;
   bool firstHalf = position < middle;
   switch (type) {

@@ -39,8 +39,8 @@ std::string_view DeinterlaceTypeName(TDeinterlaceType type);
 
 // The field shown (0 the whole frame, 1 or 2 one field's lines) for a
 // position inside the frame of that number.
-int FieldChoice(TDeinterlaceType type, double position, int64_t frame, double fps,
-                bool interlaced, bool topFieldFirst);
+int FieldChoice(TDeinterlaceType type, double position, int64_t frame, double fps, bool interlaced,
+                bool topFieldFirst);
 
 // Pixel aspect of a display-aspect code: 1 (4:3), 2 (16:9), else square.
 double PixelAspect(int aspectCode, int32_t width, int32_t height);

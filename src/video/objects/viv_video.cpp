@@ -147,8 +147,7 @@ void TVivVideo::UpdateSize() {
   TSizeF size = DisplaySize();
   TSourceLayout layout =
       VisibleSource(fBorder, size.Width, size.Height, Zoom(), {Value(kFrameX), Value(kFrameY)});
-  if (!(layout.Source == fSourceRect) || layout.Border != fBorderThickness)
-    fGeometryChanged = true;
+  if (!(layout.Source == fSourceRect) || layout.Border != fBorderThickness) fGeometryChanged = true;
   fSourceRect = layout.Source;
   fBorderThickness = layout.Border;
   SetSize(layout.Size);
