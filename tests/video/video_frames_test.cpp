@@ -11,6 +11,7 @@
 #include "engine/composition/frame_renderer.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "model/objects/viv_slide.h"
 #include "show/viv_source.h"
 #include "support/scratch_folder.h"
 #include "video/objects/viv_video.h"
@@ -203,6 +204,51 @@ TEST_F(VideoFramesTest, AnAnimatedGifPlaysAndLoops) {
     EXPECT_NEAR(Green(pixel), Green(probe.Colour), 3) << "at " << probe.Time;
     EXPECT_NEAR(Blue(pixel), Blue(probe.Colour), 3) << "at " << probe.Time;
   }
+}
+
+// Objects showing one file share its holder (one extractor); a holder no
+// object uses any more is dropped with its extractor.
+TEST_F(VideoFramesTest, ObjectsOfOneFileShareItsHolder) {
+  Load(Show({Video("a", "FileName=Videos\\levels.mp4\n") +
+                 Video("b", "FileName=videos\\LEVELS.mp4\n") +
+                 Video("c", "FileName=Videos\\key.mp4\n"),
+             Video("d", "FileName=Videos\\levels.mp4\n")}));
+  auto host = MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&fSource->Accessor()), kWidth, kHeight,
+                                     std::string());
+  auto first = MakeRef<TVivSlide>(host, 0);
+  first->Load(*fSource);
+  ASSERT_EQ(first->ChildCount(), 3u);
+  auto* a = dynamic_cast<TVivVideo*>(&first->Child(0));
+  auto* b = dynamic_cast<TVivVideo*>(&first->Child(1));
+  auto* c = dynamic_cast<TVivVideo*>(&first->Child(2));
+  ASSERT_TRUE(a && b && c && a->Holder() && c->Holder());
+  EXPECT_TRUE(a->Holder()->HasSource());
+  EXPECT_EQ(a->Holder(), b->Holder());
+  EXPECT_NE(a->Holder(), c->Holder());
+  TRef<TExtractorWrapper> kept(a->Holder());
+  auto second = MakeRef<TVivSlide>(host, 1);
+  second->Load(*fSource);
+  auto* d = dynamic_cast<TVivVideo*>(&second->Child(0));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Holder(), kept.Get());
+  // The list, this test and the objects a, b and d hold it.
+  EXPECT_EQ(kept->RefCount(), 5);
+  TRef<TVideoFileList> files = TVideoFileList::Of(*host);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->HolderCount(), 2u);
+  // The objects go: the key file's holder, which nothing else holds, with them.
+  first.Reset();
+  second.Reset();
+  EXPECT_EQ(kept->RefCount(), 2);
+  EXPECT_EQ(files->HolderCount(), 1u);
+  auto third = MakeRef<TVivSlide>(host, 1);
+  third->Load(*fSource);
+  auto* e = dynamic_cast<TVivVideo*>(&third->Child(0));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Holder(), kept.Get());
+  kept.Reset();
+  third.Reset();
+  EXPECT_EQ(files->HolderCount(), 0u);
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ void TVideoFileList::DropUnused() {
   unused = TakeUnused();
 }
 
+size_t TVideoFileList::HolderCount() {
+  std::lock_guard guard(fLock);
+  return fHolders.size();
+}
+
 std::vector<TRef<TExtractorWrapper>> TVideoFileList::TakeUnused() {
   // Under the lock only the list hands out holders, so one only the list
   // holds stays unused.

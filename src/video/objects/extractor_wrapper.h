@@ -99,6 +99,8 @@ class TVideoFileList : public TRefObject {
                                      bool loadFromDisk);
   // Called by an object that let its holder go.
   void DropUnused();
+  // Holders in the list, used or not yet dropped.
+  size_t HolderCount();
 
  private:
   std::vector<TRef<TExtractorWrapper>> TakeUnused();
