@@ -27,6 +27,7 @@
 #include "model/object_model_init.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
+#include "video/objects/viv_video.h"
 
 namespace viv::bench {
 
@@ -48,6 +49,7 @@ bool StartPlayer(const char* benchName) {
   InitObjectModel();
   InitTextLibrary();
   InstallButtonPictures();
+  InstallVideoObjects();
   return true;
 }
 

@@ -38,6 +38,7 @@ packages=(
   # sound decoders; the benchmarks make their sound files with sox, lame and
   # oggenc and run the mpg123 and oggdec programs beside ours
   libmpg123-dev libvorbis-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libswscale-dev
   sox lame mpg123 vorbis-tools
   # text: outlines, shaping and family lookup; faces for "Arial" and for substitutes
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core

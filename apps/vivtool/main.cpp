@@ -9,6 +9,7 @@
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "tool.h"
+#include "video/objects/viv_video.h"
 #include "viewer/failure_guard.h"
 
 namespace {
@@ -24,6 +25,7 @@ int RunTool(int argc, char** argv) {
   viv::InitObjectModel();
   viv::InitTextLibrary();
   viv::InstallButtonPictures();
+  viv::InstallVideoObjects();
 
   CLI::App app{"vivtool: the show author's and maintainer's companion to the player"};
   app.require_subcommand(1);
@@ -40,6 +42,7 @@ int RunTool(int argc, char** argv) {
   viv::tool::AddPlayCommand(app, state);
   viv::tool::AddPictureCommands(app, state);
   viv::tool::AddTextCommands(app, state);
+  viv::tool::AddVideoCommands(app, state);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -55,5 +55,6 @@ void AddMusicCommands(CLI::App& app, TToolState& state);
 void AddPlayCommand(CLI::App& app, TToolState& state);
 void AddPictureCommands(CLI::App& app, TToolState& state);
 void AddTextCommands(CLI::App& app, TToolState& state);
+void AddVideoCommands(CLI::App& app, TToolState& state);
 
 }  // namespace viv::tool

@@ -8,6 +8,7 @@
 #include "model/object_model_init.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
+#include "video/objects/viv_video.h"
 #include "viewer/failure_guard.h"
 #include "viewer/message_box.h"
 #include "viewer/startup.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         viv::InitObjectModel();
         viv::InitTextLibrary();
         viv::InstallButtonPictures();
+        viv::InstallVideoObjects();
         return viv::RunPlayer(std::vector<std::string>(argv, argv + argc));
       },
       [](const std::string& text) { viv::ShowMessageBox(viv::kErrorTitle, text); });

@@ -103,6 +103,9 @@ class TVivSlideHost : public TRefObject {
   std::function<bool()> Interrupted;
   // Optional: where objects queue pictures made in the background.
   TRef<TPictureTaskQueue> PictureTasks;
+  // Frames drawn off screen show exactly their time: video objects wait for
+  // the frame they want instead of showing the nearest one decoded so far.
+  bool WaitForVideoFrames = false;
 
   // What a higher layer keeps per host (the button producers), by key; made
   // by make on the first request. Thread-safe.

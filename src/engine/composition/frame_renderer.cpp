@@ -30,6 +30,7 @@ TFrameRenderer::TFrameRenderer(TRef<TVivSource> source, int32_t width, int32_t h
   fDrawer = MakeRef<T3DDrawer>(CreateGLEngine());
   fDrawer->PresentFrames = false;
   fDrawer->BindTarget(fTarget);
+  fLoader->Producer().Host().WaitForVideoFrames = true;
 }
 
 TFrameRenderer::~TFrameRenderer() {
@@ -50,6 +51,7 @@ TRef<TBitmap> TFrameRenderer::Render(double time, TFrameReport* report) {
   const TSlideArea& area = fLoader->SlideArea();
   TComposedFrame composed;
   bool something = ComposeFrame(*fRoot, fSlideList, fOverlay.Get(), area.Rect, &composed);
+  if (something) fRoot->PrepareFrame(*fDrawer, time);
   // What the slides asked for in the background is in the frame, as the
   // player shows it a moment later.
   TBackgroundPictureQueue& pictures = fLoader->Producer().PictureQueue();

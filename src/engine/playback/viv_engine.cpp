@@ -608,9 +608,11 @@ bool TVivEngine::DrawFrame(bool forced) {
   const TSlideArea& area = fLoader->SlideArea();
   try {
     if (!ComposeFrame(*fRootItem, fSlideList, fOverlay.Get(), area.Rect)) return false;
+    T3DDrawer& drawer = fDrawController->Drawer();
+    // Video frames decoded meanwhile become textures before the change test.
+    fRootItem->PrepareFrame(drawer, fLoader->Timing().CurrentTime());
     if (!forced && !fRootItem->IsChanged()) return false;
     if (fLastMouse) HitTest(*fLastMouse);
-    T3DDrawer& drawer = fDrawController->Drawer();
     const TPixelRect& rect = area.Rect;
     drawer.SetViewRect(rect);
     drawer.SetCamera(fLoader->Producer().Host().Camera());

@@ -417,6 +417,10 @@ void TVivObject::FrameDone(TObjectDrawer& drawer) {
   for (auto& child : fChildren) child->FrameDone(drawer);
 }
 
+void TVivObject::PrepareFrame(TObjectDrawer& drawer, double time) {
+  for (auto& child : fChildren) child->PrepareFrame(drawer, time);
+}
+
 bool TVivObject::SideTestShows() const {
   if (fHideMode == 0) return true;
   TVivSlideHost* host = GetHost();

@@ -31,6 +31,9 @@ class TDrawItem : public TRefObject {
   virtual float GetBlur() const { return 0; }
   virtual void FrameDone(TObjectDrawer&) {}
   virtual void Draw(TObjectDrawer& drawer) = 0;
+  // Before the frame of absolute time X is drawn: content that changes with
+  // time (video frames) is made ready here, off the drawing pass.
+  virtual void PrepareFrame(TObjectDrawer&, double /*time*/) {}
 };
 
 // Read access to a node's current values.
@@ -100,6 +103,7 @@ class TVivObject : public TVivParams {
   float GetBlur() const override;
   void FrameDone(TObjectDrawer& drawer) override;
   void Draw(TObjectDrawer& drawer) override;
+  void PrepareFrame(TObjectDrawer& drawer, double time) override;
   virtual void DrawSelf(TObjectDrawer&) {}
   // Opacity in percent, scaled by the slide.
   virtual float GetOpacity() const;

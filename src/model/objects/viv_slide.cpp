@@ -111,15 +111,15 @@ void TVivSlide::Load(const TVivSource& source, bool keepCopies) {
     }
   }
   fSectionName = SlideSectionName(fNumber);
+  // Video clips read both while the objects are built.
+  fTimes = TRef<TIniSection>(times);
+  fTracks = TRef<TIniSection>(source.Project().FindSection("Tracks"));
 
   // Times of the slide and of the next one, from the timeline keys.
   int32_t count = times ? times->ReadInteger("opt_slidescount", 0) : 0;
-  auto synch = [&](int64_t k) {
-    return times ? static_cast<double>(times->ReadInteger("opt_synchpos" + std::to_string(k), 0))
-                 : 0.0;
-  };
-  fStartTime = (fNumber >= 1 && fNumber <= count) ? synch(fNumber) : 0;
-  fNextStartTime = (int64_t{fNumber} + 1 > count) ? fStartTime : synch(int64_t{fNumber} + 1);
+  fStartTime = (fNumber >= 1 && fNumber <= count) ? SynchPosition(fNumber) : 0;
+  fNextStartTime =
+      (int64_t{fNumber} + 1 > count) ? fStartTime : SynchPosition(int64_t{fNumber} + 1);
   const TSlideTimeline& timeline = source.Timeline();
   TSlideInfo info = timeline.SlideInfo(fNumber);
   fInEffect = info.InEffectTime;
@@ -227,6 +227,19 @@ void TVivSlide::AnimateSlide(double time) {
 }
 
 void TVivSlide::Draw(TObjectDrawer& drawer) { drawer.DrawSlide(*this); }
+
+void TVivSlide::PrepareFrame(TObjectDrawer& drawer, double time) {
+  for (auto& item : BackgroundSlideObjects)
+    if (item) item->PrepareFrame(drawer, time);
+  for (auto& item : TemplateObjects)
+    if (item) item->PrepareFrame(drawer, time);
+  TVivObject::PrepareFrame(drawer, time);
+}
+
+double TVivSlide::SynchPosition(int64_t k) const {
+  if (k == 0 || !fTimes) return 0;
+  return static_cast<double>(fTimes->ReadInteger("opt_synchpos" + std::to_string(k), 0));
+}
 
 void TVivSlide::ForEachObject(const std::function<void(TVivObject&)>& visit) {
   std::vector<TVivObject*> stack{this};

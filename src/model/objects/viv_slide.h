@@ -97,6 +97,8 @@ class TVivSlide : public TVivObject {
   const TPlacementFrame& GetParentFrame() const override { return fFrame; }
   void UpdateGeometry(bool recursive) override;
   void Draw(TObjectDrawer& drawer) override;
+  // The objects of other slides drawn under this one's are made ready too.
+  void PrepareFrame(TObjectDrawer& drawer, double time) override;
   virtual float GetOpacityScale() const { return 100; }
   // Dialog pages lie over the show without a background of their own.
   virtual bool DrawsBackground() const { return true; }
@@ -106,6 +108,13 @@ class TVivSlide : public TVivObject {
   std::vector<TRef<TDrawItem>> BackgroundSlideObjects;
   TRef<TRefObject> TransitionFilter;
   std::function<void(TObjectDrawer&)> DrawCallback;
+
+  // The show's "Tracks" section (clips that run across slides), when the
+  // slide was loaded from a show.
+  const TIniSection* TracksSection() const { return fTracks.Get(); }
+  // The show time of "opt_synchpos" + k of the show's "Times" (0 for k 0 or
+  // a missing key).
+  double SynchPosition(int64_t k) const;
 
   // The slide and every object of its tree, parents before their children.
   void ForEachObject(const std::function<void(TVivObject&)>& visit);
@@ -124,6 +133,7 @@ class TVivSlide : public TVivObject {
   TRef<TVivObjectProps> fRoot;
   TRef<TIniObject> fEmptyRoot;  // the node's block when the section has no Root block
   std::vector<TRef<TIniSection>> fCopies;
+  TRef<TIniSection> fTimes, fTracks;
   double fStartTime = 0, fNextStartTime = 0, fInEffect = 0, fOutEffect = 0;
   float fPerspective = 1.7320508f;
   TSlideBackground fBackground;

@@ -68,6 +68,7 @@ struct TBoxFill {
 // grading is that of the object, or none.
 struct TVideoDrawParams {
   float Opacity = 100;  // percent
+  TRectF TexRect{0, 0, 1, 1};  // the part of the frame shown, as fractions of it
   bool Deinterlace = false;
   int32_t FieldOffset = 0;  // 0 or 1: which field is kept
   bool ChromaKey = false;

@@ -73,6 +73,11 @@ void TRootItem::Draw(TObjectDrawer& objectDrawer) {
   }
 }
 
+void TRootItem::PrepareFrame(TObjectDrawer& drawer, double time) {
+  for (auto& item : Items)
+    if (item) item->PrepareFrame(drawer, time);
+}
+
 void TRootItem::FrameDone(TObjectDrawer& drawer) {
   fPreviousFilter = Filter.Get();
   fPreviousProgress = Filter ? Filter->Progress() : -1;

@@ -30,6 +30,7 @@ class TRootItem : public TDrawItem {
   bool CoversTarget(TDeviceDrawer& drawer) const;
   void Draw(TObjectDrawer& drawer) override;
   void FrameDone(TObjectDrawer& drawer) override;
+  void PrepareFrame(TObjectDrawer& drawer, double time) override;
 
  private:
   std::vector<TDrawItem*> fPrevious;

@@ -380,7 +380,9 @@ bool T3DDrawer::DrawVideoFrame(T3DYUV& frame, const TVec3& origin, const TVideoD
   const TVec3 corners[4] = {o, o + ax, o + ax + ay, o + ay};
   uint32_t colour = static_cast<uint32_t>(opacity) << 24 | 0xFFFFFF;
   const uint32_t colours[4] = {colour, colour, colour, colour};
-  const TPointF tex[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const TRectF& r = params.TexRect;
+  const TPointF tex[4] = {
+      {r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
   std::vector<TBatchTexture> textures;
   for (int32_t i = 0; i < frame.PlaneCount(); ++i) {
     T3DTexture* texture = frame.Plane(i).GetTexture(*renderer);

@@ -1,0 +1,1 @@
+list(APPEND video_sources ${CMAKE_CURRENT_LIST_DIR}/video_extractor.cpp)
