@@ -105,6 +105,10 @@ class TWaveOutDevice : public TRefObject {
   // How far ahead of what is heard a stop's fade-out begins, in ms: data the
   // device may already have taken, and the lead a fade is written with.
   virtual double StopLeadMs() const = 0;
+  // How far ahead of what is heard a start must be set for its first frame to
+  // be heard on time, in ms: what the device takes at once, and the setting up
+  // of a buffer's thread.
+  virtual double StartLeadMs() const = 0;
 };
 
 // Opens the system's default output; check DeviceOK(). The device is asked for the
