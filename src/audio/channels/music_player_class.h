@@ -48,6 +48,8 @@ class TMusicPlayerClass final : public TMusicPlayer {
   double GetEngineTime() override;
   // The device frame heard at engine time ms; -1 while the clock does not know.
   int64_t DeviceFrameAt(double ms);
+  // The engine time at which a device frame is heard; -1 while not known.
+  double TimeAtFrame(int64_t deviceFrame);
   TRef<TChannel> CreateChannel(const std::string& description, double startMs) override;
 
   // A channel leaves the list when it is freed.

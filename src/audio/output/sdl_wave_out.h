@@ -94,6 +94,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   double PlayedTime() const override;
   int64_t StopFadeStart() const override { return fStopFadeStart.load(); }
   int64_t FirstFrame() const override;
+  int64_t HeardFrame() const override { return fHeardFrom.load(); }
   uint32_t DeviceRate() const override { return fDevice->OutputFormat().Rate; }
   double StartWaitMs() const override;
   void Close() override;
@@ -175,6 +176,7 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   void StartTimer() override;
   void StopTimer() override;
   int64_t DeviceFrameAt(double ms) override;
+  double TimeAtFrame(int64_t deviceFrame) override;
 
   void Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) override;
 

@@ -68,6 +68,8 @@ class TWaveOutBuffer : public TRefObject {
   // The device frame its first frame was heard at; else the frame it is to
   // start at; -1 when neither is known.
   virtual int64_t FirstFrame() const = 0;
+  // The device frame its first frame was heard at; -1 until then.
+  virtual int64_t HeardFrame() const = 0;
   // The rate of the device frames above.
   virtual uint32_t DeviceRate() const = 0;
   // Milliseconds before its first frame is heard, for a start set ahead; 0 once
@@ -91,6 +93,9 @@ class TTimerChannel : public TRefObject {
   // The device frame (counted since the device opened) heard at timer time ms
   // as the timer runs now; -1 while it is not running or has not been heard yet.
   virtual int64_t DeviceFrameAt(double ms) = 0;
+  // The other way round: the timer time at which a device frame is heard; -1
+  // when not known.
+  virtual double TimeAtFrame(int64_t deviceFrame) = 0;
 };
 
 class TWaveOutDevice : public TRefObject {

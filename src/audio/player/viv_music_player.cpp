@@ -64,6 +64,7 @@ void TVivMusicPlayer::Cleanup() {
     while (!fItems.empty()) fItems.pop_back();
     fStartQueue.Take();
     fMainChannel.Reset();
+    fRunChannel.Reset();
   } catch (const std::exception&) {
   }
   std::this_thread::sleep_for(ShutdownPause);
@@ -136,7 +137,8 @@ double TVivMusicPlayer::GetTime(double* rounds) {
 
 double TVivMusicPlayer::TimeLineLocked(double clock) const {
   // A run's time line stands where it started until its first sound is heard.
-  return fRunning ? std::max(clock - fTimeValue, fRunFrom) : fTimeValue;
+  if (!fRunning) return fTimeValue;
+  return fRunHeld ? fRunFrom : std::max(clock - fTimeValue, fRunFrom);
 }
 
 double TVivMusicPlayer::ShowTimeLocked(double timeLine, double* rounds) const {
@@ -226,8 +228,33 @@ void TVivMusicPlayer::Run() {
     fRunFrom = fTimeValue;
     fTimeValue = clock + lead - fTimeValue;
     fRunning = true;
+    fRunHeld = frame >= 0;
   }
   fRunStartFrame = frame;
+  fFollowingRun = frame >= 0;
+  fRunChannel.Reset();
+  fRunHeldSince = SystemMs();
+}
+
+void TVivMusicPlayer::FollowRunSound() {
+  if (!fFollowingRun) return;
+  // A sound set to start on the run's frame may still be heard later (a
+  // buffer's thread slow to start): the music time runs from the frame it was
+  // heard at, never ahead of it. Without such a sound it runs as set.
+  double heardAt = -1;
+  if (fRunChannel) {
+    int64_t heard = fRunChannel->AudioChannel ? fRunChannel->AudioChannel->HeardFrame() : -1;
+    // One stopped meanwhile (the sequence it belonged to made way) is heard no more.
+    bool waiting = fRunChannel->Playing && SystemMs() - fRunHeldSince < RunWaitMs;
+    if (heard < 0 && waiting) return;
+    if (heard >= 0) heardAt = fEngine->TimeAtFrame(heard);
+  }
+  fFollowingRun = false;
+  fRunChannel.Reset();
+  std::lock_guard lock(fLock);
+  if (!fRunning || !fRunHeld) return;
+  if (heardAt >= 0) fTimeValue = std::max(fTimeValue, heardAt - fRunFrom);
+  fRunHeld = false;
 }
 
 double TVivMusicPlayer::StoppedSoundEnd() const {
@@ -247,9 +274,12 @@ void TVivMusicPlayer::FinishPause(double stopLead) {
   fPauseWanted = false;
   double place = StoppedSoundEnd();
   double clock = Clock();
+  fFollowingRun = false;
+  fRunChannel.Reset();
   std::lock_guard lock(fLock);
   if (!fRunning) return;
-  double timeLine = clock - fTimeValue;
+  double timeLine = fRunHeld ? fRunFrom : clock - fTimeValue;
+  fRunHeld = false;
   // The music time stops where the stopped sound ends, the place it resumes
   // from. Without such a sound: a little beyond what is heard now, where sound
   // stopped by the pause would end; before the run's first sound was heard,
@@ -275,8 +305,11 @@ void TVivMusicPlayer::SetTimeNow(const TTimeData& data) {
     fRunning = false;
     fTimeValue = data.NewTime;
     fRunFrom = data.NewTime;
+    fRunHeld = false;
     fRounds = 0;
   }
+  fFollowingRun = false;
+  fRunChannel.Reset();
   fRunStartFrame = -1;
   fRunWanted = fPauseWanted = false;
   fRunWaitBegan = -1;
@@ -442,6 +475,7 @@ void TVivMusicPlayer::LoopBody() {
   double total = SystemMs() - passBegan;
   if (total >= SlowStepMs) LogLine("+++++++++++++++++++ Total Synch Time " + Number(total));
   StartQueuedChannels();
+  FollowRunSound();
   FreeFinishedItems();
   Pause(LoopPause);
 }
@@ -450,6 +484,9 @@ void TVivMusicPlayer::StartQueuedChannels() {
   for (auto& channel : fStartQueue.Take()) {
     if (!channel->AudioChannel) continue;
     double began = SystemMs();
+    // The first one set to start with the run is the sound its time follows.
+    if (fFollowingRun && !fRunChannel && channel->StartFrame == fRunStartFrame)
+      fRunChannel = channel;
     channel->AudioChannel->PlayAt(StartFadeMs, channel->StartFrame);
     channel->StartFrame = -1;
     channel->Stopped = false;

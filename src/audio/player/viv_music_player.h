@@ -116,6 +116,8 @@ class TVivMusicPlayer : public TVivThread {
   // Runs from the paused music time, once the device frame its sound starts
   // on is known.
   void Run();
+  // Once the run's first sound is heard, the music time runs from there.
+  void FollowRunSound();
   // After the pass that stopped the sound: the music time stops where it ends.
   void FinishPause(double stopLead);
   double StoppedSoundEnd() const;
@@ -148,8 +150,9 @@ class TVivMusicPlayer : public TVivThread {
   // Paused: the items' time line; running: the clock reading of its time 0.
   double fTimeValue = 0;
   // Running: where the items' time line started from; it stands there until
-  // the run's first sound is heard.
+  // the run's first sound is heard (held: until that is known).
   double fRunFrom = 0;
+  bool fRunHeld = false;
   // The loop at the limit (0: none), and the rounds gone so far since the last
   // move: the items' time line is the show time plus fRounds loops.
   double fLoop = 0;
@@ -162,6 +165,11 @@ class TVivMusicPlayer : public TVivThread {
   int64_t fRunStartFrame = -1;
   // Player thread: a run or a pause asked for and not yet in force.
   bool fRunWanted = false;
+  // Player thread: the run's first sound, which the time follows, and since
+  // when it is waited for.
+  bool fFollowingRun = false;
+  TRef<TVivChannel> fRunChannel;
+  double fRunHeldSince = 0;
   bool fPauseWanted = false;
   double fRunWaitBegan = -1;
   double fHorizon = 0;
