@@ -276,8 +276,11 @@ TEST_F(MusicPlayerTest, TheClockRunsWithTheSoundFromItsStartAndAfterAPause) {
   const int64_t resumed = fPlayer->ShowTimeFrame(paused);
   std::vector<int16_t> s = Played();
 
-  // Within 2 ms (the clock follows the device by steps of 1 ms).
-  constexpr int64_t Slack = 88;
+  // Within 2 ms (the clock follows the device by steps of 1 ms). Slowed down
+  // (ThreadSanitizer), SDL's disk driver may write a callback of silence
+  // before the device is unpaused, which the device's frame count never sees:
+  // the recording then runs one callback (1024 frames) behind it.
+  constexpr int64_t Slack = 88 + (test::kRealTimeSlowdown > 1 ? 1024 : 0);
   ASSERT_GE(zero, 0);
   EXPECT_NEAR(double(SoundStart(s, 0, 0, 2205)), double(zero), Slack);
   // The resumed sound: its first clean frame comes after its 441-frame fade-in.
