@@ -56,10 +56,11 @@ int RunPlay(const TPlayOptions& options) {
     std::string text = line.dump() + "\n";
     WriteOutput(text.data(), text.size());
     FlushOutput();
-    if (clock >= end - 1) break;
+    if (clock >= end) break;
     next += ReportPeriod;
-    // The end is noticed when it comes, not at the next report.
-    while (std::chrono::steady_clock::now() < next && player->GetTime() < end - 1)
+    // The end is noticed when it comes, not at the next report; the time stops
+    // at the end itself, so the last report is the end.
+    while (std::chrono::steady_clock::now() < next && player->GetTime() < end)
       std::this_thread::sleep_for(EndCheckPeriod);
   }
   player->SetRunning(false);

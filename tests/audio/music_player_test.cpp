@@ -254,6 +254,51 @@ TEST_F(MusicPlayerTest, SyncedMusicPausesAndResumesInPlace) {
   EXPECT_NEAR(paused, double(resumedAt) / 44.1, 35);
 }
 
+// The music time runs with what is heard: the device frame the clock gives a
+// music time is the frame where that place of the sound begins to sound, when
+// the music starts and when it resumes after a pause (the sound is set to
+// start a little ahead, and the clock stands until then).
+TEST_F(MusicPlayerTest, TheClockRunsWithTheSoundFromItsStartAndAfterAPause) {
+  fScratch.Write("a.wav", test::CounterWave(44100 * 10));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 10000), 10000);
+  Seek(0);
+  fPlayer->SetRunning(true);
+  EXPECT_EQ(fPlayer->GetTime(), 0.0);
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->GetTime() >= 500; }));
+  const int64_t zero = fPlayer->ShowTimeFrame(0);
+  fPlayer->SetRunning(false);
+  ASSERT_TRUE(test::WaitFor([&] { return !fPlayer->IsRunning(); }));
+  const double paused = fPlayer->GetTime();
+  double clock = fPlayer->Clock();
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->Clock() >= clock + 300; }));
+  fPlayer->SetRunning(true);
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->GetTime() >= paused + 500; }));
+  const int64_t resumed = fPlayer->ShowTimeFrame(paused);
+  std::vector<int16_t> s = Played();
+
+  // Within 2 ms (the clock follows the device by steps of 1 ms). Slowed down
+  // (ThreadSanitizer), SDL's disk driver may write a callback of silence
+  // before the device is unpaused, which the device's frame count never sees:
+  // the recording then runs one callback (1024 frames) behind it.
+  constexpr int64_t Slack = 88 + (test::kRealTimeSlowdown > 1 ? 1024 : 0);
+  ASSERT_GE(zero, 0);
+  EXPECT_NEAR(double(SoundStart(s, 0, 0, 2205)), double(zero), Slack);
+  // The resumed sound: its first clean frame comes after its 441-frame fade-in.
+  size_t first = FindRun(s, 0, 441, 100);
+  ASSERT_NE(first, npos);
+  size_t gap = first + size_t(RunLength(s, first, 441));
+  size_t clean = gap;
+  while (clean < s.size() / 2 &&
+         !(s[2 * clean] > 0 && RunLength(s, clean, s[2 * clean] - 1) >= 4410))
+    ++clean;
+  ASSERT_LT(clean, s.size() / 2);
+  EXPECT_NEAR(double(clean - 441), double(resumed), Slack);
+  // And it resumes from the music time the clock stood at: within a ms.
+  int64_t expected = std::llround(paused * 44.1) + 441;
+  int64_t step = ((s[2 * clean] - 1 - expected) % 20000 + 30000) % 20000 - 10000;
+  EXPECT_LE(std::abs(step), 44) << paused << " " << s[2 * clean];
+}
+
 // Synced music ends at the player's limit (a pause barrier) to the sample: its
 // 10 ms fade ends exactly there, and nothing of what follows is heard.
 TEST_F(MusicPlayerTest, SyncedMusicEndsAtTheLimit) {
@@ -286,6 +331,42 @@ TEST_F(MusicPlayerTest, RoundsOfARepeatingShowJoinToTheSample) {
   Seek(0);
   PlayUntil(3500);
   ExpectRoundsOfOneSecondJoined(Played());
+}
+
+// A slide that loops: the limit at 2000 ms with a loop of 1000 ms. The music
+// goes round by itself: each round of its 1000..2000 ms goes to the device
+// ahead and starts on the very frame where the round before ends, while the
+// time it reports goes back by the loop there, never reaching the limit.
+TEST_F(MusicPlayerTest, ALoopGoesRoundJoinedToTheSample) {
+  fScratch.Write("a.wav", test::CounterWave(44100 * 3));
+  Open("opt_syncmode=1\n" + Music(fScratch / "a.wav", 3000), 3000);
+  fPlayer->SetTime(2000, 0, 1000);
+  ASSERT_TRUE(test::WaitFor([&] { return fPlayer->IsReady(); }));
+  fPlayer->SetRunning(true);
+  double rounds = 0, time = 0, last = 0;
+  bool ordered = true;
+  ASSERT_TRUE(test::WaitFor([&] {
+    time = fPlayer->GetTime(&rounds);
+    // Times go on, or back by the loop at most once between two readings.
+    if (time < last - 1000 || time >= 2000) ordered = false;
+    last = time;
+    return rounds >= 3000 && time >= 1300;
+  }));
+  EXPECT_TRUE(ordered);
+  std::vector<int16_t> s = Played();
+  int64_t start = SoundStart(s, 0, 0, 2205);
+  ASSERT_GE(start, 0);
+  // Rounds of music frames 44100..88199, the first where the way to them ends.
+  size_t from = size_t(start) + 88200 - 2205;
+  for (int64_t round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int64_t begins = SoundStart(s, from, 44100, 2205);
+    EXPECT_EQ(begins, start + 88200 + round * 44100);
+    if (begins < 0) break;
+    from = size_t(begins) + 44100 - 2205;
+  }
+  // Nothing between them but the two 10 ms fades meeting.
+  EXPECT_LE(LongestSilence(s, size_t(start) + 441, size_t(start) + 88200 + 2 * 44100 + 441), 50u);
 }
 
 // Repeating music (IsRepeat) plays every round of its play list on its own

@@ -539,5 +539,21 @@ TEST(FrameInterpolator, PassesThroughThenSmoothsTowardsTheClock) {
   EXPECT_FALSE(interpolator.PassThrough());
 }
 
+// The show goes back at a loop while the clock runs on: shifted with it, the
+// smoothing carries on from the new place at the clock's steady pace instead
+// of gliding back over many frames.
+TEST(FrameInterpolator, AShiftMovesTheSmoothedTimeAtOnce) {
+  TFrameInterpolator interpolator;
+  double t = 0;
+  for (int i = 0; i < TFrameInterpolator::kWarmUpFrames + 2 * TFrameInterpolator::kRingSize; ++i)
+    interpolator.Step(t += 10);
+  ASSERT_EQ(interpolator.Output(), t);
+  interpolator.Shift(-1000);
+  EXPECT_EQ(interpolator.Output(), t - 1000);
+  // Steps of 10 go on: output + 10, and nothing left to correct.
+  t += 10;
+  EXPECT_DOUBLE_EQ(interpolator.Step(t - 1000), t - 1000);
+}
+
 }  // namespace
 }  // namespace viv

@@ -37,10 +37,10 @@
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "viewer/actions/child_reaper.h"
-#include "x11_probe.h"
 #include "viewer/actions/start_limiter.h"
 #include "viewer/dialogs/save_dialog.h"
 #include "viewer/message_box.h"
+#include "x11_probe.h"
 
 extern char** environ;
 
@@ -350,8 +350,10 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
 }
 
 // A slide that loops, with synced music of the counter sound, on the real
-// clock: every round follows the last without a hole of 0.3 s (the old sound
-// fades out while the new one starts).
+// clock: the music goes round with the slide, each round (the slide's second,
+// from music frame 0) starting on the very frame where the last one ends. The
+// music's own fades (10 ms out at the loop's end, 10 ms in at its start) are
+// all that lies between two rounds: no hole.
 TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
   std::string recorded = fFolder / "loop.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -376,11 +378,23 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
   fForm.reset();
   TChannelKiller::Shutdown();
 
-  std::vector<TSoundRun> runs = CounterRuns(RecordedSamples(recorded), 4410);
+  std::vector<int16_t> s = RecordedSamples(recorded);
+  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
   ASSERT_GE(runs.size(), 3u);
-  const size_t allowed = 44100 * 3 / 10 * test::kRealTimeSlowdown;
-  for (size_t i = 1; i < runs.size(); ++i)
-    EXPECT_LE(runs[i].First - runs[i - 1].Last, allowed) << i;
+  for (size_t i = 1; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Each clean from the end of its fade-in, frame 441, on, 1 s after the one before.
+    EXPECT_EQ(runs[i].FirstValue, 442);
+    EXPECT_EQ(runs[i].First - runs[i - 1].First, 44100u);
+  }
+  // Silence only where two fades meet (the counter's first values under a
+  // fade-in round to 0 for some 45 frames): no hole of 10 ms at the loop.
+  size_t longest = 0;
+  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
 }
 
 // A show that repeats, with synced music as long as the show, on the real
@@ -704,9 +718,8 @@ TEST_F(MainFormTest, ThePrintDialogPausesTheShowAndSavesTheScreenPicture) {
   fForm->SetPause(false);
   std::vector<std::string> shown;
   std::vector<size_t> focus;
-  std::vector<std::vector<SDL_Keycode>> keys = {{SDLK_TAB, SDLK_ESCAPE},
-                                               {SDLK_TAB, SDLK_RETURN},
-                                               {SDLK_RETURN}};
+  std::vector<std::vector<SDL_Keycode>> keys = {
+      {SDLK_TAB, SDLK_ESCAPE}, {SDLK_TAB, SDLK_RETURN}, {SDLK_RETURN}};
   size_t dialogs = 0;  // the key script of each dialog in turn
   fForm->OnDialogShown = [&](TDialogModel& dialog, SDL_Window* window) {
     ++dialogs;
@@ -972,9 +985,9 @@ TEST_F(MainFormTest, TheWindowClosesWhileAMessageBoxWaits) {
   };
   EXPECT_TRUE(fForm->PerformAction({TActionKind::RunApp, 0, "cmd /c del x"}));
   setenv("VIV_MESSAGE_BOX", "stderr", 1);
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "Command line contains prohibited command and will not be performed.",
-                       "OK"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{
+                "Command line contains prohibited command and will not be performed.", "OK"}));
   ASSERT_TRUE(Pump([&] { return fForm->Closed(); }));
 }
 

@@ -137,6 +137,12 @@ int64_t TChannelMusic::FrameOfPosition(double positionMs) {
              : -1;
 }
 
+int64_t TChannelMusic::HeardFrame() {
+  std::lock_guard lock(fLock);
+  TMusicChannel* current = Current();
+  return current && current->State() == TMusicChannel::TState::Playing ? current->HeardFrame() : -1;
+}
+
 bool TChannelMusic::IsPlaying() {
   std::lock_guard lock(fLock);
   TMusicChannel* current = Current();

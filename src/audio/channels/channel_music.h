@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audio/channels/music_channel.h"
-#include "audio/mixing/composite_converter.h"
 #include "audio/decoders/media_info.h"
+#include "audio/mixing/composite_converter.h"
 #include "audio/output/wave_out.h"
 
 namespace viv {
@@ -38,6 +38,9 @@ class TChannel : public TRefObject {
   // The device frame at which positionMs of its sound is heard as it plays
   // now; -1 when not known.
   virtual int64_t FrameOfPosition(double positionMs) = 0;
+  // The device frame at which the sound of its last start was first heard; -1
+  // until then (or when it is not playing).
+  virtual int64_t HeardFrame() = 0;
   virtual bool IsPlaying() = 0;
 };
 
@@ -64,6 +67,7 @@ class TChannelMusic final : public TChannel {
   void PlayAt(int32_t fadeInMs, int64_t deviceFrame) override;
   void StopAt(int32_t fadeOutMs, double positionMs) override;
   int64_t FrameOfPosition(double positionMs) override;
+  int64_t HeardFrame() override;
   bool IsPlaying() override;
 
   // The killer's call before it frees an instance.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixing/composite_converter.h"
 #include "audio/decoders/media_info.h"
 #include "audio/decoders/wav_converter.h"
+#include "audio/mixing/composite_converter.h"
 #include "audio/mixing/instance_fade.h"
 #include "audio/output/wave_out.h"
 
@@ -46,6 +46,8 @@ class TMusicChannel : public TRefObject, public TWaveOutSource {
   double StoppedAt() const;
   // The device frame at which ms of its sound is heard; -1 when not known.
   int64_t FrameOfPosition(double ms) const;
+  // The device frame its sound was first heard at; -1 until then.
+  int64_t HeardFrame() const { return fBuffer->HeardFrame(); }
   void SetVolume(float volume);
   const TWaveFormat& OutputFormat() const { return fOutputFormat; }
 

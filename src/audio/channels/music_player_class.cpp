@@ -60,10 +60,15 @@ int64_t TMusicPlayerClass::DeviceFrameAt(double ms) {
   return fTimer ? fTimer->DeviceFrameAt(ms) : -1;
 }
 
+double TMusicPlayerClass::TimeAtFrame(int64_t deviceFrame) {
+  std::lock_guard lock(fTimerLock);
+  return fTimer ? fTimer->TimeAtFrame(deviceFrame) : -1;
+}
+
 TRef<TChannel> TMusicPlayerClass::CreateChannel(const std::string& description, double startMs) {
   if (!DeviceOK()) return nullptr;
-  auto channel = MakeRef<TChannelMusic>(TRef<TMusicPlayerClass>(this), fDevice, description,
-                                        Files());
+  auto channel =
+      MakeRef<TChannelMusic>(TRef<TMusicPlayerClass>(this), fDevice, description, Files());
   if (!channel->Valid()) return nullptr;
   float master = GetEngineVolume();
   if (master != 1.0f) channel->SetMasterVolume(master);

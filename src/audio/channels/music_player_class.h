@@ -37,6 +37,8 @@ class TMusicPlayerClass final : public TMusicPlayer {
   bool DeviceOK() const override { return fDevice && fDevice->DeviceOK(); }
   // How far beyond what is heard a stopped channel's sound still plays (ms).
   double StopLeadMs() const { return DeviceOK() ? fDevice->StopLeadMs() : 0; }
+  // How far ahead of the clock a channel's start is set to be heard on time (ms).
+  double StartLeadMs() const { return DeviceOK() ? fDevice->StartLeadMs() : 0; }
   float GetEngineVolume() const override;
   void SetEngineVolume(float volume) override;
   void SetCloseCallback(std::function<void(TStream&)> close) override;
@@ -46,6 +48,8 @@ class TMusicPlayerClass final : public TMusicPlayer {
   double GetEngineTime() override;
   // The device frame heard at engine time ms; -1 while the clock does not know.
   int64_t DeviceFrameAt(double ms);
+  // The engine time at which a device frame is heard; -1 while not known.
+  double TimeAtFrame(int64_t deviceFrame);
   TRef<TChannel> CreateChannel(const std::string& description, double startMs) override;
 
   // A channel leaves the list when it is freed.

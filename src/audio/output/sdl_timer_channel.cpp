@@ -24,8 +24,8 @@ double TSdlTimerChannel::HeardMs() const {
 }
 
 double TSdlTimerChannel::GetTimerTime() {
-  double time = (fRunning.load() && !fWaiting.load()) ? SystemMs() - fClockOffset.load()
-                                                       : fStoredTime.load();
+  double time =
+      (fRunning.load() && !fWaiting.load()) ? SystemMs() - fClockOffset.load() : fStoredTime.load();
   // The sync steps move the offset, so two readings close together could go back
   // by up to a step; the highest time handed out is the floor.
   double floor = fFloor.load();
@@ -130,6 +130,14 @@ int64_t TSdlTimerChannel::DeviceFrameAt(double ms) {
   double frames = std::round(heardMs * double(fDevice->OutputFormat().Rate) / 1000.0);
   if (!(frames >= 0) || frames > 9e15) return -1;
   return first + int64_t(frames);
+}
+
+double TSdlTimerChannel::TimeAtFrame(int64_t deviceFrame) {
+  std::lock_guard lock(fCritical);
+  int64_t first = fFirstDeviceFrame.load();
+  if (!fRunning.load() || fWaiting.load() || first < 0 || deviceFrame < first) return -1;
+  double heardMs = double(deviceFrame - first) * 1000.0 / double(fDevice->OutputFormat().Rate);
+  return fBaseTime + (heardMs - fHeardAtBase);
 }
 
 void TSdlTimerChannel::Render(int32_t*, size_t frames, double nowMs, uint64_t firstFrame) {

@@ -29,8 +29,7 @@ class TOutputVoice {
 };
 
 // "-> CALL (unit, line: N)" before and "<- CALL ..." after each device call.
-void TraceOutputCall(std::string_view direction, std::string_view call, const char* file,
-                     int line);
+void TraceOutputCall(std::string_view direction, std::string_view call, const char* file, int line);
 #define VIV_TRACE_OUT(direction, call) ::viv::TraceOutputCall(direction, call, __FILE__, __LINE__)
 
 class TSdlWaveOutDevice final : public TWaveOutDevice {
@@ -46,6 +45,7 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
 
   const TPcmFormat& OutputFormat() const override { return fFormat; }
   double StopLeadMs() const override;
+  double StartLeadMs() const override;
   // Frames the device takes at each callback: data that far ahead of what it has
   // taken may already be gone before a write lands.
   size_t CallbackFrames() const { return fCallbackFrames; }
@@ -94,6 +94,7 @@ class TSdlWaveOutBuffer final : public TWaveOutBuffer, public TOutputVoice {
   double PlayedTime() const override;
   int64_t StopFadeStart() const override { return fStopFadeStart.load(); }
   int64_t FirstFrame() const override;
+  int64_t HeardFrame() const override { return fHeardFrom.load(); }
   uint32_t DeviceRate() const override { return fDevice->OutputFormat().Rate; }
   double StartWaitMs() const override;
   void Close() override;
@@ -175,6 +176,7 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   void StartTimer() override;
   void StopTimer() override;
   int64_t DeviceFrameAt(double ms) override;
+  double TimeAtFrame(int64_t deviceFrame) override;
 
   void Render(int32_t* mix, size_t frames, double nowMs, uint64_t firstFrame) override;
 
@@ -199,7 +201,7 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   std::atomic<double> fFloor{0};  // the highest time handed out
   double fBaseTime = 0;           // buffer time at fHeardAtBase
   double fHeardAtBase = 0;
-  uint64_t fDeviceFrames = 0;  // device thread only
+  uint64_t fDeviceFrames = 0;                  // device thread only
   std::atomic<int64_t> fFirstDeviceFrame{-1};  // the device frame its silence began at
   TPlayCounter fCounter;
 

@@ -10,6 +10,8 @@ namespace viv {
 namespace {
 // About 23 ms per callback at 44100 Hz.
 constexpr Uint16 WantedCallbackFrames = 1024;
+// A new buffer's thread makes its first fill and joins the mix within this (ms).
+constexpr double BufferSetUpMs = 12;
 // SDL's audio set-up is not made for several threads; the last reference to a
 // device may go on any thread (a buffer freed by the channel killer).
 std::mutex gSdlAudioLock;
@@ -20,8 +22,8 @@ void TraceOutputCall(std::string_view direction, std::string_view call, const ch
   std::string text(direction);
   text += ' ';
   text += call;
-  text += " (" + std::filesystem::path(file).filename().string() + ", line: " +
-          std::to_string(line) + ")";
+  text += " (" + std::filesystem::path(file).filename().string() +
+          ", line: " + std::to_string(line) + ")";
   LogLine(text);
 }
 
@@ -74,6 +76,12 @@ double TSdlWaveOutDevice::StopLeadMs() const {
   // The buffers' fade lead (25 ms and a callback), and half a callback the
   // device has taken ahead of what is heard, on average.
   return 1000.0 / kStopLeadDivisor + 1.5 * double(fCallbackFrames) * 1000.0 / fFormat.Rate;
+}
+
+double TSdlWaveOutDevice::StartLeadMs() const {
+  if (fFormat.Rate == 0) return 0;
+  // The device may have taken a whole callback beyond what is heard.
+  return double(fCallbackFrames) * 1000.0 / fFormat.Rate + BufferSetUpMs;
 }
 
 TRef<TWaveOutBuffer> TSdlWaveOutDevice::CreateBuffer(const TPcmFormat& format,

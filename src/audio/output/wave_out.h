@@ -68,6 +68,8 @@ class TWaveOutBuffer : public TRefObject {
   // The device frame its first frame was heard at; else the frame it is to
   // start at; -1 when neither is known.
   virtual int64_t FirstFrame() const = 0;
+  // The device frame its first frame was heard at; -1 until then.
+  virtual int64_t HeardFrame() const = 0;
   // The rate of the device frames above.
   virtual uint32_t DeviceRate() const = 0;
   // Milliseconds before its first frame is heard, for a start set ahead; 0 once
@@ -91,6 +93,9 @@ class TTimerChannel : public TRefObject {
   // The device frame (counted since the device opened) heard at timer time ms
   // as the timer runs now; -1 while it is not running or has not been heard yet.
   virtual int64_t DeviceFrameAt(double ms) = 0;
+  // The other way round: the timer time at which a device frame is heard; -1
+  // when not known.
+  virtual double TimeAtFrame(int64_t deviceFrame) = 0;
 };
 
 class TWaveOutDevice : public TRefObject {
@@ -105,6 +110,10 @@ class TWaveOutDevice : public TRefObject {
   // How far ahead of what is heard a stop's fade-out begins, in ms: data the
   // device may already have taken, and the lead a fade is written with.
   virtual double StopLeadMs() const = 0;
+  // How far ahead of what is heard a start must be set for its first frame to
+  // be heard on time, in ms: what the device takes at once, and the setting up
+  // of a buffer's thread.
+  virtual double StartLeadMs() const = 0;
 };
 
 // Opens the system's default output; check DeviceOK(). The device is asked for the

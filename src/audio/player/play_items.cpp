@@ -24,8 +24,8 @@ std::string Number(double value) { return std::to_string(int64_t(std::llround(va
 
 TPlayItem::TPlayItem(TVivMusicPlayer& player) : fPlayer(player), fId(player.NextItemId()) {}
 
-TRef<TVivChannel> TPlayItem::RequestChannel(const std::string& description,
-                                            int32_t startPosition, double startAt, double end) {
+TRef<TVivChannel> TPlayItem::RequestChannel(const std::string& description, int32_t startPosition,
+                                            double startAt, double end) {
   return fPlayer.RequestChannel(*this, description, startPosition, startAt, end);
 }
 
@@ -108,14 +108,16 @@ int64_t TPlaySequence::FrameOf(double a) {
 void TPlaySequence::StartChannel(TVivChannel& channel, double a) {
   if (!channel.Ready || channel.Playing || a + TVivMusicPlayer::kScheduleLead < channel.StartAt)
     return;
-  // One that starts later than now joins the sound before it at its very frame.
+  // One that starts later than now joins the sound before it at its very frame;
+  // one due already is heard from the run's first sound on, with the clock.
   bool ahead = channel.StartAt > a;
   double start = TimeLine(channel.StartAt);
-  channel.StartFrame = -1;
   if (ahead) {
     channel.StartFrame = fPlayer.FrameJoining(start, fSynced);
     if (channel.StartFrame < 0) channel.StartFrame = FrameOf(channel.StartAt);
     if (channel.StartFrame < 0) return;
+  } else {
+    channel.StartFrame = fPlayer.StartFrameFor(FrameOf(channel.StartAt));
   }
   LogLine("Start Channel: " + channel.Description + "   IntTime: " + Number(a));
   channel.Start();
@@ -188,6 +190,11 @@ void TPlaySequence::Finish(bool forced) {
   fChannels.clear();
 }
 
+void TPlaySequence::EndAt(double time) {
+  // Free-running music does not follow the show round a loop.
+  if (fSynced) HandOver(time);
+}
+
 void TPlaySequence::HandOver(double time) {
   if (fFinished) return;
   fFinished = true;
@@ -210,8 +217,8 @@ void TPlaySequence::Cleanup() {
 
 TPlayComment::TPlayComment(TVivMusicPlayer& player) : TPlayItem(player) {}
 
-void TPlayComment::Request(const std::string& description, int32_t startPosition,
-                           double startAt, double end) {
+void TPlayComment::Request(const std::string& description, int32_t startPosition, double startAt,
+                           double end) {
   VIV_ASSERT(!fChannel, "Second channel for a comment");
   fChannel = RequestChannel(description, startPosition, startAt, end);
 }
@@ -232,7 +239,8 @@ void TPlayComment::Update(bool running, double x) {
     // One due later goes to the device now and starts at its very frame; a
     // stopped channel resumes where it stopped.
     bool ahead = fChannel->StartAt > x;
-    fChannel->StartFrame = ahead ? fPlayer.ShowTimeFrame(fChannel->StartAt) : -1;
+    int64_t due = fPlayer.ShowTimeFrame(fChannel->StartAt);
+    fChannel->StartFrame = ahead ? due : fPlayer.StartFrameFor(due);
     if (ahead && fChannel->StartFrame < 0) return;
     fChannel->Start();
     fPlayer.SetCurrentComment(this);
@@ -243,6 +251,12 @@ void TPlayComment::Finish(bool) {
   if (fFinished) return;
   fFinished = true;
   if (fChannel) DropChannel(*fChannel);
+}
+
+void TPlayComment::EndAt(double time) {
+  if (fFinished) return;
+  fFinished = true;
+  if (fChannel) DropChannel(*fChannel, nullptr, -1, time);
 }
 
 void TPlayComment::Cleanup() {

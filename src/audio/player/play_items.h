@@ -20,8 +20,14 @@ class TPlayItem : public TRefObject {
   virtual void Finish(bool forced) = 0;
   virtual void ChannelArrived(TVivChannel& channel) = 0;
   virtual void Update(bool running, double time) = 0;
+  // The show goes back at a loop at `time`: what follows the show ends its
+  // sound on that very sample, and the item is done.
+  virtual void EndAt(double time) = 0;
 
   int32_t Id() const { return fId; }
+  // The loop round the item sounds in (0 after a move).
+  int64_t Round() const { return fRound; }
+  void SetRound(int64_t round) { fRound = round; }
   bool Ready() const { return fReady; }
   bool Finished() const { return fFinished; }
 
@@ -37,6 +43,7 @@ class TPlayItem : public TRefObject {
 
   TVivMusicPlayer& fPlayer;
   int32_t fId;
+  int64_t fRound = 0;
   bool fReady = false;
   bool fFinished = false;
 };
@@ -51,10 +58,16 @@ class TPlaySequence final : public TPlayItem {
   void Finish(bool forced) override;
   void ChannelArrived(TVivChannel& channel) override;
   void Update(bool running, double time) override;
+  void EndAt(double time) override;
   // Finishes a synced sequence that the next one takes over from at show time
   // `time`: its sound ends there to the sample, however the clock runs.
   void HandOver(double time);
 
+  // Where position (ms of its sound) of one of its channels lies on the
+  // player's time line.
+  double TimeOfSound(const TVivChannel& channel, double position) const {
+    return TimeLine(channel.StartAt + position - channel.StartPosition);
+  }
   bool Synced() const { return fSynced; }
   bool Started() const { return fStarted; }
   double Start() const { return fStart; }
@@ -93,11 +106,11 @@ class TPlayComment final : public TPlayItem {
  public:
   explicit TPlayComment(TVivMusicPlayer& player);
 
-  void Request(const std::string& description, int32_t startPosition, double startAt,
-               double end);
+  void Request(const std::string& description, int32_t startPosition, double startAt, double end);
   void Finish(bool forced) override;
   void ChannelArrived(TVivChannel& channel) override;
   void Update(bool running, double time) override;
+  void EndAt(double time) override;
 
   const TVivChannel* Channel() const { return fChannel.Get(); }
 

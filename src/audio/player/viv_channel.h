@@ -68,12 +68,15 @@ class TChannelContainer : public TRefObject {
   TRef<TVivChannel> Channel;
 };
 
-// Event 12: a new time and/or limit (negative: keep).
+// Event 12: a new time and/or limit (negative: keep). A new limit comes with
+// its loop length (0: none).
 class TTimeData : public TRefObject {
  public:
-  TTimeData(double time, double limit) : NewTime(time), NewLimit(limit) {}
+  TTimeData(double time, double limit, double loop = 0)
+      : NewTime(time), NewLimit(limit), NewLoop(loop) {}
   const double NewTime;
   const double NewLimit;
+  const double NewLoop;
 };
 
 }  // namespace viv

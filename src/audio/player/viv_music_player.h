@@ -3,6 +3,7 @@
 // seeks it, runs and pauses it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,9 @@ class TVivMusicPlayer : public TVivThread {
   // Sounds that start or end at a known time are handed to the device this far
   // ahead (ms), so that they start and end there to the sample.
   static constexpr double kScheduleLead = 150;
+  // Loops shorter than this (ms) are not gone round by the music itself: its
+  // rounds would follow each other faster than they can be handed over.
+  static constexpr double kMinLoopMs = 300;
 
   // Reads the show's music, opens the sound device (none when it does not work)
   // and schedules from time 0, paused.
@@ -36,13 +40,18 @@ class TVivMusicPlayer : public TVivThread {
   // Starts this thread and the loader.
   void StartThreads();
   void SetRunning(bool running);
-  // time >= 0 moves the music there (and pauses it); limit >= 0 replaces the limit.
-  // Returns once the player has handled it.
-  void SetTime(double limit, double time);
-  void SetLimit(double limit) { SetTime(limit, -kNoLimit); }
-  // Show time in ms, never beyond the limit.
-  double GetTime();
+  // time >= 0 moves the music there (and pauses it); limit >= 0 replaces the
+  // limit, and loop (at least kMinLoopMs, else 0) says that the show goes back
+  // by that much at the limit instead of stopping there: the music then goes
+  // round by itself, each round joined to the last on its sample. Returns once
+  // the player has handled it.
+  void SetTime(double limit, double time, double loop = 0);
+  void SetLimit(double limit, double loop = 0) { SetTime(limit, -kNoLimit, loop); }
+  // Show time in ms, never beyond the limit. rounds: how far the show has gone
+  // back at a loop since the last move (ms, a whole number of loops).
+  double GetTime(double* rounds = nullptr);
   double LimitSeen() const { return fLimitSeen.load(); }
+  double LoopSeen() const { return fLoopSeen.load(); }
   bool IsReady() const { return fReady.load(); }
   // The running state in force (a SetRunning not handled yet has not changed it).
   bool IsRunning() const;
@@ -52,10 +61,18 @@ class TVivMusicPlayer : public TVivThread {
 
   // Used by the play items, on the player's thread.
   double Clock();
-  // The device frames heard at a show time and at a clock reading, while
-  // running; -1 when that is not known (no device, paused).
+  // The device frames heard at a time of the items' time line (the show's,
+  // with the loops gone round added) and at a clock reading, while running; -1
+  // when that is not known (no device, paused).
   int64_t ShowTimeFrame(double time);
   int64_t ClockFrame(double clock);
+  // The device frame at which the sound of the current run begins: a channel
+  // due at or before the time the run started from is heard from there, with
+  // the clock. -1 when not known.
+  int64_t RunStartFrame() const { return fRunStartFrame; }
+  // A channel due at device frame `due` (-1: at once) is heard no earlier than
+  // the run's start.
+  int64_t StartFrameFor(int64_t due) const { return std::max(due, fRunStartFrame); }
   // The show time at which sound stopped by this pass ends: the limit when the
   // pass stops at it, else -1 (as soon as it can).
   double StopTime() const { return fStopTime; }
@@ -84,10 +101,26 @@ class TVivMusicPlayer : public TVivThread {
   void LoopBody() override;
 
  private:
-  void Schedule(bool initial, double from, double to);
-  void ScheduleMainMusic(bool initial, double from, double to);
-  void ScheduleComments(bool initial, double from, double to);
-  void ChangeRunning(bool running);
+  // Items of loop round `round` for show times from..to: on the items' time
+  // line that many loops later.
+  void Schedule(bool initial, double from, double to, int64_t round = 0);
+  void ScheduleMainMusic(bool initial, double from, double to, int64_t round);
+  void ScheduleComments(bool initial, double from, double to, int64_t round);
+  // The loop: the next round's items made ahead, the current round's ended on
+  // its last sample; and the items' time line read now.
+  void GoRound(bool running, double timeLine);
+  // Under fLock: the items' time line at a clock reading, and the show time at
+  // a point of it.
+  double TimeLineLocked(double clock) const;
+  double ShowTimeLocked(double timeLine, double* rounds) const;
+  // Runs from the paused music time, once the device frame its sound starts
+  // on is known.
+  void Run();
+  // Once the run's first sound is heard, the music time runs from there.
+  void FollowRunSound();
+  // After the pass that stopped the sound: the music time stops where it ends.
+  void FinishPause(double stopLead);
+  double StoppedSoundEnd() const;
   // A synced sequence or a comment sounds, and a pause stops it.
   bool SoundStopsOnPause() const;
   void SetTimeNow(const TTimeData& data);
@@ -95,7 +128,7 @@ class TVivMusicPlayer : public TVivThread {
   void StartQueuedChannels();
   void FreeFinishedItems();
   template <class T, class... Args>
-  T& AddItem(Args&&... args);
+  T& AddItem(int64_t round, Args&&... args);
 
   TRef<TVivSource> fSource;
   TRef<TVivMusicSource> fMusic;
@@ -112,13 +145,38 @@ class TVivMusicPlayer : public TVivThread {
   bool fMainSynced = false;
 
   std::atomic<bool> fRequestedRunning{false};
-  mutable std::mutex fLock;  // the running flag and the time value
+  mutable std::mutex fLock;  // the running flag, the time value and the loop
   bool fRunning = false;
+  // Paused: the items' time line; running: the clock reading of its time 0.
   double fTimeValue = 0;
+  // Running: where the items' time line started from; it stands there until
+  // the run's first sound is heard (held: until that is known).
+  double fRunFrom = 0;
+  bool fRunHeld = false;
+  // The loop at the limit (0: none), and the rounds gone so far since the last
+  // move: the items' time line is the show time plus fRounds loops.
+  double fLoop = 0;
+  int64_t fRounds = 0;
+  // Player thread: the next round's items are made; the current round's end was
+  // handed to its items.
+  bool fNextRoundMade = false;
+  bool fRoundEnded = false;
+  double fNextHorizon = 0;
+  int64_t fRunStartFrame = -1;
+  // Player thread: a run or a pause asked for and not yet in force.
+  bool fRunWanted = false;
+  // Player thread: the run's first sound, which the time follows, and since
+  // when it is waited for.
+  bool fFollowingRun = false;
+  TRef<TVivChannel> fRunChannel;
+  double fRunHeldSince = 0;
+  bool fPauseWanted = false;
+  double fRunWaitBegan = -1;
   double fHorizon = 0;
   std::atomic<bool> fReady{false};
   std::atomic<double> fLimit{kNoLimit};
   std::atomic<double> fLimitSeen{kNoLimit};
+  std::atomic<double> fLoopSeen{0};
 };
 
 }  // namespace viv

@@ -25,6 +25,11 @@ double TFrameInterpolator::Step(double raw) {
   return fOutput;
 }
 
+void TFrameInterpolator::Shift(double delta) {
+  fOutput += delta;
+  fPrevious += delta;
+}
+
 void TFrameInterpolator::SetPassThrough(bool on) {
   if (on) {
     fPassThrough = true;

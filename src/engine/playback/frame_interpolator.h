@@ -19,6 +19,9 @@ class TFrameInterpolator {
   // ends after the next step.
   void SetPassThrough(bool on);
   bool PassThrough() const { return fPassThrough; }
+  // The raw time moved by delta at once (the show went back at a loop while
+  // the clock ran on): the smoothing goes on from there without a glide.
+  void Shift(double delta);
   double Output() const { return fOutput; }
 
  private:

@@ -351,18 +351,36 @@ void TVivEngine::ProcessAsyncOpen() {
 
 // --- playing
 
-double TVivEngine::MusicPosition() {
+double TVivEngine::MusicPosition(double* rounds) {
   if (fTestClock) return fTestClock();
-  return fMusicPlayer ? fMusicPlayer->GetTime() : SystemMs();
+  return fMusicPlayer ? fMusicPlayer->GetTime(rounds) : SystemMs();
 }
 
 double TVivEngine::Clock() {
   if (!fPlaying) return fPausedTime;
-  return fInterpolator.Step(MusicPosition() - fPausedTime);
+  double rounds = fMusicRounds;
+  double music = MusicPosition(&rounds);
+  // The music went back at a loop: so does the show, at once.
+  if (fMusicRounds >= 0 && rounds != fMusicRounds) fInterpolator.Shift(fMusicRounds - rounds);
+  fMusicRounds = rounds;
+  return fInterpolator.Step(music - fPausedTime);
 }
 
 static double MusicBarrier(const TScheduleMarks& marks) {
   return marks.BarrierPresent ? marks.BarrierTime : TVivMusicPlayer::kNoLimit;
+}
+
+// The loop at the barrier that the music goes round by itself (0: none).
+static double MusicLoop(const TScheduleMarks& marks) {
+  double loop = std::abs(marks.LoopLength);
+  return marks.BarrierPresent && loop >= TVivMusicPlayer::kMinLoopMs ? loop : 0;
+}
+
+bool TVivEngine::MusicLoops() const {
+  // A test's clock is not the music's: the engine goes back itself then.
+  return !fTestClock && fMusicPlayer && MusicLoop(fMarks) > 0 &&
+         fMusicPlayer->LoopSeen() == MusicLoop(fMarks) &&
+         fMusicPlayer->LimitSeen() == MusicBarrier(fMarks);
 }
 
 void TVivEngine::SetActive(bool on) {
@@ -373,6 +391,13 @@ void TVivEngine::SetActive(bool on) {
     fResumeInPlace = true;
     if (fMusicPlayer) fMusicPlayer->SetRunning(false);
     fPausedTime = Now();
+    double loop = MusicLoop(fMarks);
+    if (loop > 0 && fPausedTime >= fMarks.BarrierTime) {
+      // Stopped while waiting at a loop the music goes round: the show stands
+      // where the music went back to, never at the barrier itself.
+      fPausedTime -= loop * (std::floor((fPausedTime - fMarks.BarrierTime) / loop) + 1);
+      SetNow(fPausedTime);
+    }
     SetLoadCallbackMode(TLoadCallbackMode::Idle);
     // The music of an earlier show played on until now; the current show gets its own.
     if (fMusicPlayer && fShowOpen && fSource && fMusicSource != fSource.Get()) NewMusicPlayer();
@@ -383,9 +408,12 @@ void TVivEngine::SetActive(bool on) {
     PreloadContainer(*container);
   }
   double barrier = MusicBarrier(fMarks);
-  if (fMusicPlayer && fMusicPlayer->LimitSeen() != barrier) fMusicPlayer->SetLimit(barrier);
+  double loop = MusicLoop(fMarks);
+  if (fMusicPlayer && (fMusicPlayer->LimitSeen() != barrier || fMusicPlayer->LoopSeen() != loop))
+    fMusicPlayer->SetLimit(barrier, loop);
   if (fMusicPlayer) fMusicPlayer->SetRunning(true);
   fPlaying = true;
+  fMusicRounds = -1;
   // The interpolator still passes through: this is the music position minus the show time.
   fPausedTime = Clock();
   SetLoadCallbackMode(TLoadCallbackMode::YieldSleep);
@@ -400,7 +428,11 @@ void TVivEngine::FollowPausedMusic() {
   // fade): the show follows the music instead of moving it, which would play
   // the same sound again. A test's clock, not the music, is the show's then.
   double music = fMusicPlayer->GetTime();
-  if (!fTestClock && std::abs(music - Now()) <= kResumeSlack) {
+  double now = Now();
+  // The music went back at its loop a moment before the show would have.
+  double loop = MusicLoop(fMarks);
+  if (loop > 0 && music < now - loop / 2) now -= loop;
+  if (!fTestClock && std::abs(music - now) <= kResumeSlack) {
     fPausedTime = music;
     SetNow(music);
   }
@@ -413,10 +445,11 @@ bool TVivEngine::IsMusicReady() {
   if (!fPlaying) {
     double current = Now();
     double barrier = MusicBarrier(fMarks);
+    double loop = MusicLoop(fMarks);
     // The player never reports a time beyond its barrier.
     if (fMusicPlayer->GetTime() != std::min(current, barrier) ||
-        fMusicPlayer->LimitSeen() != barrier)
-      fMusicPlayer->SetTime(barrier, current);
+        fMusicPlayer->LimitSeen() != barrier || fMusicPlayer->LoopSeen() != loop)
+      fMusicPlayer->SetTime(barrier, current, loop);
   }
   bool ready = fMusicPlayer->IsReady();
   if (fPlaying && !ready) LogLine("TVivEngine.IsMusicReady: False");
@@ -525,7 +558,11 @@ void TVivEngine::LoopBody() {
   timing.SetDrawTime(t);
   double current = t;
   bool held = false;
-  if (fPlaying && fMarks.BarrierPresent && t >= fMarks.BarrierTime) {
+  if (fPlaying && fMarks.BarrierPresent && t >= fMarks.BarrierTime && MusicLoops()) {
+    // The music goes back at the loop by itself, its next round joined to this
+    // one: the show waits at the barrier for the moment the music turns.
+    current = fMarks.BarrierTime;
+  } else if (fPlaying && fMarks.BarrierPresent && t >= fMarks.BarrierTime) {
     LogLine("TVivEngine.MainLoop: SetActive(False) - Stop by Barrier");
     SetActive(false);
     if (fMarks.LoopLength != 0) {
@@ -539,7 +576,7 @@ void TVivEngine::LoopBody() {
       fSource->Timeline().FindNextBarrier(current, fMarks);
     }
     fPausedTime = current;
-    if (fMusicPlayer) fMusicPlayer->SetTime(MusicBarrier(fMarks), current);
+    if (fMusicPlayer) fMusicPlayer->SetTime(MusicBarrier(fMarks), current, MusicLoop(fMarks));
   }
   SetNow(current);
   // Whoever sees the hold sees the time it holds at.

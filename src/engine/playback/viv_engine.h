@@ -37,8 +37,10 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // so that a fade the overlay starts on its own begins within this.
   static constexpr auto kIdleWait = std::chrono::milliseconds(40);
   // How far the show's time at a pause may be from the music's for the show to
-  // take the music's (ms).
-  static constexpr double kResumeSlack = 250;
+  // take the music's (ms): the music stops where its sound does, and a device
+  // running behind the clock (a loaded machine) leaves the pictures that far
+  // ahead of it.
+  static constexpr double kResumeSlack = 1000;
 
   // The engine is created paused, without a show and with its thread not
   // running. engine: the device layer (none: GL).
@@ -138,7 +140,10 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // The loader's current time, which slides are drawn at (engine thread).
   double Now() const;
   void SetNow(double time);
-  double MusicPosition();
+  // rounds: how far the music has gone back at loops (ms), when it says.
+  double MusicPosition(double* rounds);
+  // The music goes round the loop barrier ahead by itself, joined to the sample.
+  bool MusicLoops() const;
   // Once the music player has taken a pause, the show takes its time.
   void FollowPausedMusic();
   bool IsMusicReady();
@@ -173,6 +178,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // takes the music's time, so that both resume where the sound stopped.
   bool fResumeInPlace = false;
   TFrameInterpolator fInterpolator;
+  // The music's loop rounds the clock has taken up (ms; -1: take the next reading's).
+  double fMusicRounds = -1;
   TRef<TOpenParams> fPending, fInProgress;
   TRef<TThirdSlide> fOverlay;
   // The window's dialog, kept for an overlay made anew while it is up.
