@@ -41,6 +41,16 @@ class TGifFile {
   GifFileType* operator->() const { return fGif; }
   GifFileType* Get() const { return fGif; }
 
+  // giflib records every image descriptor it reads, growing that array one
+  // entry at a time; with allocators that copy on each growth a long
+  // animation takes quadratic time. Nothing here reads the records.
+  bool GetImageDesc() {
+    if (DGifGetImageDesc(fGif) != GIF_OK) return false;
+    GifFreeSavedImages(fGif);
+    fGif->ImageCount = 0;
+    return true;
+  }
+
   bool SkipCodes() {
     int size = 0;
     GifByteType* block = nullptr;
@@ -173,7 +183,7 @@ bool TGifReader::Scan() {
       }
       continue;
     }
-    if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.Get()) != GIF_OK) break;
+    if (type != IMAGE_DESC_RECORD_TYPE || !gif.GetImageDesc()) break;
     TGifFrameInfo frame = pending;
     frame.Left = gif->Image.Left;
     frame.Top = gif->Image.Top;
@@ -227,7 +237,7 @@ void TGifReader::Compose(size_t from, size_t to, TBitmap& canvas, bool keepKeyFr
       if (!gif.ReadExtension(code, blocks)) break;
       continue;
     }
-    if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.Get()) != GIF_OK) break;
+    if (type != IMAGE_DESC_RECORD_TYPE || !gif.GetImageDesc()) break;
     if (index < from || broken) {
       if (!gif.SkipCodes()) break;
       ++index;
