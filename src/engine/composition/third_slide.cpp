@@ -51,7 +51,7 @@ TNavPanelOptions ReadNavPanelOptions(const TIniSection* main) {
   o.IniFile = main->ReadText("opt_nav_inifile");
   o.ShowBackground = main->ReadInteger("opt_nav_showbg", 0) != 0;
   o.Hue = main->ReadInteger("opt_nav_hue", 0);
-  o.ViewScale = main->ReadInteger("opt_nav_viewscale", 10);
+  o.ViewScale = Limited(main->ReadReal("opt_nav_viewscale", 10), 0, 1000);
   o.UseVideoScale = main->ReadInteger("opt_nav_usevideoscale", 0) != 0;
   o.Offset = Limited(main->ReadReal("opt_nav_offset", 0), -1000, 1000);
   o.Anchor = PanelAnchor(main->ReadText("opt_cp", "Center"));
@@ -86,7 +86,24 @@ TThirdSlide::TThirdSlide(TSlideProducer& producer, int32_t outputWidth, int32_t 
     fDetector = TMouseMoveDetector(fPanel.HideInterval * 1000);
     fPanelHidden = fPanel.HideNavBar;
     fPanelOpacity = fPanelHidden ? 0 : 100;
+    MakeNavPanel(producer);
   }
+}
+
+void TThirdSlide::MakeNavPanel(TSlideProducer& producer) {
+  TOverlayPanelMaker maker = OverlayPanelMaker();
+  if (!maker) return;
+  TOverlayPanelContext context;
+  context.Options = &fPanel;
+  context.Accessor = TRef<TFileAccessor>(&producer.Source().Accessor());
+  context.Place = fPanel.InWindow ? fWindow : fArea;
+  context.ScreenHeight = fWindow.Height();
+  context.ShowLength = producer.Source().Timeline().ShowDuration();
+  context.IsPlaying = fCallbacks.IsPlaying;
+  context.Volume = fCallbacks.Volume;
+  context.SetVolume = fCallbacks.SetVolume;
+  context.GoToPosition = fCallbacks.GoToPosition;
+  fNavPanel = maker(context);
 }
 
 double TThirdSlide::Now() const { return Clock ? Clock() : SteadyMilliseconds(); }
@@ -168,8 +185,11 @@ void TThirdSlide::SetPanelPictures(TRef<TPictureStore> first, TRef<TPictureStore
 
 // --- per frame
 
-void TThirdSlide::Update(double) {
+void TThirdSlide::Update(double showTime) {
   UpdateDialogFade();
+  if (fNavPanel)
+    if (TRef<TPictureStore> picture = fNavPanel->TakePicture(showTime))
+      SetPanelPictures(picture, nullptr);
   if (fPanel.Enabled) UpdatePanelFade();
 }
 
@@ -374,6 +394,12 @@ TThirdSlide::THit TThirdSlide::HitTest(int32_t x, int32_t y, int buttonState, in
       hit.OverPanel = hit.Consumed = true;
       fPointerOverPanel = true;
     }
+  }
+  if (fNavPanel && fPanelSprites[0] >= 0) {
+    // A bar faded out has no buttons to press.
+    const TPixelRect& r = fSprites[static_cast<size_t>(fPanelSprites[0])].Rect;
+    hit.OverButton = fNavPanel->Mouse(event, x - r.Left, y - r.Top) && fPanelOpacity > 0;
+    if (auto command = fNavPanel->TakeCommand(); command && fPanelOpacity > 0) hit.Action = command;
   }
   return hit;
 }

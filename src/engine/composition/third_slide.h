@@ -11,6 +11,7 @@
 
 #include "container/picture_store.h"
 #include "engine/composition/anchor_placement.h"
+#include "engine/composition/overlay_panel.h"
 #include "engine/loading/slide_producer.h"
 #include "model/objects/viv_slide.h"
 #include "render/textures/colour_lookup_texture.h"
@@ -49,7 +50,7 @@ struct TNavPanelOptions {
   std::string IniFile;
   bool ShowBackground = false;
   int32_t Hue = 0;
-  int32_t ViewScale = 10;
+  double ViewScale = 10;  // percent of the area width
   bool UseVideoScale = false;
   double Offset = 0;
   TAnchor Anchor = TAnchor::Centre;
@@ -70,10 +71,12 @@ class TThirdSlide : public TDrawItem {
     std::function<void(double volume)> SetVolume;
     std::function<void(int32_t position)> GoToPosition;
     std::function<bool()> IsPlaying;
+    std::function<double()> Volume;
   };
   struct THit {
     bool Consumed = false;
     bool OverPanel = false;
+    bool OverButton = false;       // one of the panel's buttons
     TVivObject* Object = nullptr;  // a dialog's object under the pointer
     std::optional<TVivActionInfo> Action;
   };
@@ -132,6 +135,7 @@ class TThirdSlide : public TDrawItem {
   void LoadLogo(TSlideProducer& producer, const TIniSection& main);
   void UpdateDialogFade();
   void UpdatePanelFade();
+  void MakeNavPanel(TSlideProducer& producer);
   void StartFade(int32_t index, bool closing);
   void DrawBackground(TObjectDrawer& drawer) const;
   bool IsPanelSprite(size_t index) const {
@@ -153,6 +157,7 @@ class TThirdSlide : public TDrawItem {
   float fDialogOpacity = 0;
   // Panel fade.
   TNavPanelOptions fPanel;
+  TRef<TOverlayPanel> fNavPanel;  // made by the installed maker
   TMouseMoveDetector fDetector;
   bool fPanelHidden = false;
   double fPanelFadeStart = 0, fPanelFadeEnd = 0;

@@ -177,6 +177,7 @@ void TVivEngine::OpenInt(TRef<TVivSource> source, bool reopen, double time) {
     ExecuteAction({TActionKind::GotoPosition, position, {}});
   };
   callbacks.IsPlaying = [this] { return !fPaused; };
+  callbacks.Volume = [this] { return static_cast<double>(fMasterVolume.load()); };
   fOverlay = MakeRef<TThirdSlide>(fLoader->Producer(), width, height, callbacks);
   TRgb hider = source->HiderColour();
   fRootItem->BackgroundColour =
@@ -669,6 +670,7 @@ void TVivEngine::HitTest(const TMouseInput& data) {
         fOverlay->HitTest(data.X, data.Y, data.Shift, data.Button, SlideEvent(data.Event));
     consumed = hit.Consumed;
     if (hit.OverPanel) hoverClass = "NavPanel";
+    if (hit.OverButton) fHover.store(true);  // the hand cursor
     if (hit.Action && hit.Action->ActionKind != TActionKind::None) action = hit.Action;
   }
   if (!consumed && data.Event != TMouseEventType::Other) {
