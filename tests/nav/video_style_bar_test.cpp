@@ -1,68 +1,23 @@
-// The video-style bar: its texture folder, clicks turned into command codes,
-// hover and pressed states, dragging on the track (seeks) and on the volume
-// track, the sound button, and the bar it draws.
+// The video-style bar of video_bar_fixture.h: its texture folder, clicks
+// turned into command codes, hover and pressed states, dragging on the track
+// (seeks) and on the volume track, the sound button, and the bar it draws.
 #include "nav/video_style/video_style_bar.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "base/exceptions.h"
 #include "nav/bmp_cache.h"
 #include "project/ini_tree.h"
+#include "video_bar_fixture.h"
 
 namespace viv {
 namespace {
 
-// The layout of video_bar_layout_test: at scale 1 the buttons are backward
-// 5-35, play 35-65, forward 65-95, exit 95-125 (rows 5-35), the track
-// 135-245, the digits 253-303, the sound button 309-339 and the volume track
-// 343-393 (rows 17-23).
-constexpr const char* kDescription =
-    "[Common]\nVideoStyle=1\nDefaultScale=25\nBgLeft=6\nBgRight=7\nTrackLineLeft=2\n"
-    "TrackLineRight=3\nflnm_back=back.bmp\n"
-    "[Pixel positions]\nBarSize=400,40\nBtnSize=30,30\nDigitSize=10,20\nTrackHeight=6\n"
-    "VolumeControlLength=50\nLeftSpace=5\nButtonsTrackSpace=10\nTrackDigitsSpace=8\n"
-    "DigitsSoundBtnSpace=6\nSoundBtnTrackSpace=4\nRightSpace=7\n"
-    "[Trackbar]\nflnm_Line=line.bmp\nflnm_Polzun=slider.bmp\n"
-    "[Buttons]\nflnm_Normal=normal.bmp\nflnm_Hover=hover.bmp\nflnm_Click=click.bmp\n";
-
-// The button strips' pictures: red tells the state, green the picture.
-uint32_t ButtonColour(int state, int picture) {
-  return 0xFF000000u | uint32_t(0x40 * (state + 1)) << 16 | uint32_t(0x20 * (picture + 1)) << 8;
-}
-constexpr uint32_t kBackLeft = 0xFF300000, kBackMiddle = 0xFF003000, kBackRight = 0xFF000030;
-constexpr uint32_t kLine = 0xFF808080, kSlider = 0xFFFFFF00, kDigit = 0xFFF0F0F0;
-
-TRef<TBitmap> Solid(int32_t width, int32_t height, uint32_t colour) {
-  auto bitmap = MakeRef<TBitmap>(width, height, TPixelFormat::Argb32);
-  bitmap->Fill(colour);
-  return bitmap;
-}
-
-// The textures of the description, in the folder "Nav\".
-TRef<TBitmap> FixtureTexture(const std::string& name) {
-  if (name == "Nav\\back.bmp") {
-    auto back = Solid(20, 40, kBackMiddle);
-    for (int32_t y = 0; y < 40; ++y) {
-      for (int32_t x = 0; x < 6; ++x) back->SetPixel(x, y, kBackLeft);
-      for (int32_t x = 13; x < 20; ++x) back->SetPixel(x, y, kBackRight);
-    }
-    return back;
-  }
-  if (name == "Nav\\line.bmp") return Solid(10, 6, kLine);
-  if (name == "Nav\\slider.bmp") return Solid(10, 20, kSlider);
-  const std::map<std::string, int> strips = {
-      {"Nav\\normal.bmp", 0}, {"Nav\\hover.bmp", 1}, {"Nav\\click.bmp", 2}};
-  auto strip = strips.find(name);
-  if (strip == strips.end()) return nullptr;
-  auto bitmap = MakeRef<TBitmap>(210, 30, TPixelFormat::Argb32);
-  for (int32_t picture = 0; picture < 7; ++picture)
-    for (int32_t y = 0; y < 30; ++y)
-      for (int32_t x = 0; x < 30; ++x)
-        bitmap->SetPixel(picture * 30 + x, y, ButtonColour(strip->second, picture));
-  return bitmap;
-}
+using test::kBackLeft;
+using test::kBackMiddle;
+using test::kBackRight;
+constexpr uint32_t kLine = test::kLineGrey, kSlider = test::kSliderYellow, kDigit = test::kOwnDigit;
+uint32_t ButtonColour(int state, int picture) { return test::VideoButtonColour(state, picture); }
 
 class VideoStyleBarTest : public ::testing::Test {
  protected:
@@ -71,9 +26,13 @@ class VideoStyleBarTest : public ::testing::Test {
   // and the track's whole length counts.
   void Make(bool textures = false, bool videoExit = true, bool background = false) {
     fDescription = MakeRef<TIniFile>();
-    fDescription->AssignText(kDescription);
-    fCache = MakeRef<TBmpCache>(
-        [textures](const std::string& name) { return textures ? FixtureTexture(name) : nullptr; });
+    fDescription->AssignText(test::kVideoBarDescription);
+    fCache = MakeRef<TBmpCache>([textures](const std::string& name) -> TRef<TBitmap> {
+      static const auto kFiles = test::VideoBarTextures();
+      auto found = kFiles.find(name.substr(std::min<size_t>(name.size(), 4)));
+      return textures && name.rfind("Nav\\", 0) == 0 && found != kFiles.end() ? found->second
+                                                                              : nullptr;
+    });
     TNavBarSetup setup;
     setup.VideoExit = videoExit;
     setup.ShowBackground = background;
