@@ -6,6 +6,7 @@
 #include "container/aux_libraries.h"
 #include "image/image_library.h"
 #include "model/object_model_init.h"
+#include "nav/nav_panel.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "tool.h"
@@ -24,6 +25,8 @@ int RunTool(int argc, char** argv) {
   viv::InitObjectModel();
   viv::InitTextLibrary();
   viv::InstallButtonPictures();
+  // Snapshots and frames show the show's navigation bar as the player does.
+  viv::InstallNavPanel();
 
   CLI::App app{"vivtool: the show author's and maintainer's companion to the player"};
   app.require_subcommand(1);

@@ -13,8 +13,8 @@ namespace {
 
 // A description may ask for anything; a bar larger than this is cut to it.
 constexpr int32_t kMaxGridSide = 16;  // cells per row or column
-constexpr int32_t kMaxNaturalSide = 4096;
-constexpr int32_t kMaxScaledSide = 8192;
+constexpr int32_t kMaxNaturalSide = 2048;
+constexpr int32_t kMaxScaledSide = 4096;
 constexpr double kMinScale = 0.01;
 constexpr std::string_view kActionPrefix = "action-";
 constexpr const char* kStateNames[4] = {"Normal", "Hover", "Pressed", "Disabled"};

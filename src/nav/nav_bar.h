@@ -19,6 +19,12 @@
 // - The video style reads and moves the show through TNavShowLink; the panel
 //   fills it from the overlay's callbacks. Members may be empty (snapshots,
 //   tests): a bar then shows zeros and ignores seeks and volume changes.
+//   ShowTime is the show time of the overlay's current pass (NeedsRedraw and
+//   Draw see the same value); the panel passes every mouse event, also those
+//   outside the bar (negative or past its size), so drags can go on.
+// - Each style lives in its own files (grid_nav_bar.*); nav_bar_factory.cpp is
+//   the one place that knows them all. The texture folder ends with the
+//   description's last backslash or slash (TextureFolder).
 #pragma once
 
 #include <cstdint>

@@ -76,9 +76,16 @@ TRef<TPictureStore> TNavPanel::TakePicture(double showTime) {
   if (!fBar || (fDrawn && !fBar->NeedsRedraw())) return nullptr;
   fDrawn = true;
   if (fBar->Width() <= 0 || fBar->Height() <= 0) return nullptr;
-  auto bitmap = MakeRef<TBitmap>(fBar->Width(), fBar->Height(), TPixelFormat::Argb32);
-  fBar->Draw(*bitmap, 0, 0, 100);
-  return MakeRef<TWrapperBitmapStore>("NavBar", bitmap, "generated");
+  try {
+    auto bitmap = MakeRef<TBitmap>(fBar->Width(), fBar->Height(), TPixelFormat::Argb32);
+    fBar->Draw(*bitmap, 0, 0, 100);
+    return MakeRef<TWrapperBitmapStore>("NavBar", bitmap, "generated");
+  } catch (const std::exception& error) {
+    // A bar too large for the picture budget: the show goes on without it.
+    LogLine("Navigation bar not drawn: " + std::string(error.what()));
+    fBar.Reset();
+    return nullptr;
+  }
 }
 
 bool TNavPanel::Mouse(TMouseEvent event, int32_t x, int32_t y) {

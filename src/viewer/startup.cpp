@@ -13,6 +13,7 @@
 #include "container/temp_folders.h"
 #include "image/colour/colour_management.h"
 #include "image/image_library.h"
+#include "nav/nav_panel.h"
 #include "viewer/command_line.h"
 #include "viewer/message_box.h"
 #include "viewer/shell/main_form.h"
@@ -101,6 +102,7 @@ int RunPlayer(const std::vector<std::string>& tokens) {
   WriteLogHeader(PlayerFilePath());
 
   InstallImageLibrary();
+  InstallNavPanel();
   SetSystemProfileQuery(&DisplayProfileQuery);
   ReadIccSwitches(commandLine.Switches());
   SetColourLibraryHook(&ExtractColourLibrary);

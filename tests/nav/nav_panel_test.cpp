@@ -173,8 +173,7 @@ TEST_F(NavPanelTest, ABrokenOrMissingDescriptionGivesNoBarAndTheLogSaysWhy) {
   };
   const TCase kCases[] = {
       {"none.ini", "none.ini\" cannot be read"},
-      {"nocell.ini",
-       "Navigation bar not shown: Incorrect number of parameters in field \"Cell\""},
+      {"nocell.ini", "Navigation bar not shown: Incorrect number of parameters in field \"Cell\""},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.File);
