@@ -105,6 +105,32 @@ TEST_F(VideoStyleBarTest, OffersBackwardAndForwardAndSizesByScaleOrLength) {
   EXPECT_EQ(fBar->Height(), 100);
 }
 
+// However large a description or a scale asks the bar to be, it stays
+// within 4096 x 512 pixels, and draws and takes the mouse at that size.
+TEST_F(VideoStyleBarTest, AHugeBarStaysWithinItsLimits) {
+  auto huge = MakeRef<TIniFile>();
+  huge->AssignText(
+      "[Common]\nVideoStyle=1\nBgLeft=99999\n[Pixel positions]\nBarSize=99999,99999\n"
+      "BtnSize=-5,3000\nDigitSize=2048,2048\nVolumeControlLength=99999\nLeftSpace=2048\n");
+  auto bar = MakeNavBar(*huge);
+  bar->Load(*huge, "Nav\\", *fCache, {});
+  for (double scale : {1e9, 100.0, 2.0, 1e-9, -1.0}) {
+    SCOPED_TRACE(scale);
+    bar->SetScale(scale);
+    EXPECT_LE(bar->Width(), 4096);
+    EXPECT_LE(bar->Height(), 512);
+    EXPECT_GE(bar->Width(), 0);
+  }
+  // 2048 x 2048 at most from the description: the height stops the scale at 0.25.
+  bar->SetLength(2147483647);
+  EXPECT_EQ(bar->Width(), 512);
+  EXPECT_EQ(bar->Height(), 512);
+  auto target = MakeRef<TBitmap>(16, 16, TPixelFormat::Argb32);
+  bar->Draw(*target, -100, -100, 100);
+  EXPECT_EQ(bar->Mouse(TNavMouseEvent::Press, 5000, 10).Command, TNavCommand::None);
+  EXPECT_EQ(bar->Mouse(TNavMouseEvent::Release, 5000, 10).Command, TNavCommand::None);
+}
+
 TEST_F(VideoStyleBarTest, ClicksGiveTheirCommands) {
   const struct {
     int32_t X, Y;

@@ -37,7 +37,7 @@ struct TVideoBarDescription {
 
 // The largest size or space a description may give, in pixels at scale 1: a
 // show's numbers never make a bar wider than a few screens.
-inline constexpr int32_t kMaxVideoBarPixels = 8192;
+inline constexpr int32_t kMaxVideoBarPixels = 2048;
 
 // Reads the description; sizes and spaces are limited to 0 ...
 // kMaxVideoBarPixels, a size without two numbers reads as 0 by 0.

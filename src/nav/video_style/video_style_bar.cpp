@@ -16,8 +16,9 @@ namespace {
 constexpr int32_t kNormal = 0, kHover = 1, kClick = 2;
 constexpr int32_t kStripPictures = 7;
 
-// The bar is never larger than this on screen, whatever the scale.
-constexpr double kMaxSide = 8192;
+// The bar is never larger than this on screen, whatever the scale: a bar is
+// a strip, and every redraw composes all of it.
+constexpr double kMaxWidth = 4096, kMaxHeight = 512;
 constexpr double kMinScale = 0.01;
 // The colour of the digits the bar draws itself.
 constexpr uint32_t kOwnDigitColour = 0xFFF0F0F0;
@@ -126,8 +127,8 @@ void TVideoStyleBar::SetButtons(const std::vector<TNavCommand>& buttons) {
 }
 
 void TVideoStyleBar::SetScale(double scale) {
-  double largest =
-      kMaxSide / std::max({fDescription.BarSize.Width, fDescription.BarSize.Height, 1});
+  double largest = std::min(kMaxWidth / std::max(fDescription.BarSize.Width, 1),
+                            kMaxHeight / std::max(fDescription.BarSize.Height, 1));
   fScale = std::isfinite(scale) ? std::clamp(scale, kMinScale, std::max(largest, kMinScale)) : 1;
   LayOut();
 }
