@@ -883,14 +883,16 @@ class VideoBarWindowTest : public MainFormTest {
     MainFormTest::TearDown();
     InstallOverlayPanelMaker(nullptr);
   }
-  // Plays the show, its sound recorded at `recorded`, until it has played 500 ms.
-  void Play(const std::string& recorded) {
+  // Plays the show, its sound recorded at `recorded`, until it has played
+  // 500 ms; mainKeys are added to its [Main].
+  void Play(const std::string& recorded, const std::string& mainKeys = {}) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
     std::string project =
         "[Main]\nopt_scr_full=0\nopt_scr_width=640\nopt_scr_height=360\nopt_syncmode=1\n"
         "opt_fcp=1\nopt_nav_inifile=Nav\\NavBar.ini\nopt_cp=Bottom\nopt_nav_showbg=1\n"
-        "opt_nav_usevideoscale=1\nopt_nav_viewscale=100\n"
+        "opt_nav_usevideoscale=1\nopt_nav_viewscale=100\n" +
+        mainKeys +
         "object Music:Music\nobject I:TMusicItem\nFileName=music.wav\nDuration=9000\nend\nend\n"
         "[Times]\nopt_slidescount=3\nopt_synchpos1=3000\nopt_synchpos2=6000\n"
         "opt_synchpos3=9000\n";
@@ -965,12 +967,26 @@ TEST_F(VideoBarWindowTest, DraggingTheSliderSeeksAndTheMusicFollows) {
   TChannelKiller::Shutdown();
 
   // The sound heard last starts at the dragged place: clean from the end of
-  // its 441-frame fade-in, frame 6996 x 44.1 + 441 (a frame either side for
-  // the rounding of the time to frames).
+  // its 441-frame fade-in, frame 6996 x 44.1 + 441, give or take the 10 ms
+  // the show's clock may have moved on while the music started.
   std::vector<TSoundRun> runs = CounterRuns(RecordedSamples(recorded), 4410);
   ASSERT_GE(runs.size(), 2u);
   auto expected = static_cast<int>(1 + (308524 + 441) % 20000);
-  EXPECT_NEAR(runs.back().FirstValue, expected, 2);
+  EXPECT_NEAR(runs.back().FirstValue, expected, 441 * test::kRealTimeSlowdown);
+}
+
+// A show whose left button goes to the next slide: a drag on the bar is the
+// bar's, not a click on the show. Paused and dragged to 150, the show is at
+// (150 - 128) x 9000 / 256 = 773 ms and stays on the first slide.
+TEST_F(VideoBarWindowTest, ADragOnTheBarIsNoClickOnTheShow) {
+  Play(fFolder / "click.raw", "opt_leftmouse=Next slide\n");
+  fForm->SetPause(true);
+  ASSERT_TRUE(Pump([&] { return !Engine().Playing(); }));
+  Drag({140, 150});
+  ASSERT_TRUE(Pump([&] { return std::abs(Engine().CurrentTime() - 773) < 1; }));
+  PumpFor(40);
+  EXPECT_LT(std::abs(Engine().CurrentTime() - 773), 1);
+  EXPECT_TRUE(ShowsSoon(kSlideColours[0])) << std::hex << WindowMiddle();
 }
 
 // Dragging the volume slider from its end to a quarter lowers what is heard
