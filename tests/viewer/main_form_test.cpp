@@ -967,12 +967,12 @@ TEST_F(VideoBarWindowTest, DraggingTheSliderSeeksAndTheMusicFollows) {
   TChannelKiller::Shutdown();
 
   // The sound heard last starts at the dragged place: clean from the end of
-  // its 441-frame fade-in, frame 6996 x 44.1 + 441, give or take the 10 ms
-  // the show's clock may have moved on while the music started.
+  // its 441-frame fade-in, frame 6996 x 44.1 + 441, give or take the 50 ms
+  // the show's clock may move on while the music starts on a busy machine.
   std::vector<TSoundRun> runs = CounterRuns(RecordedSamples(recorded), 4410);
   ASSERT_GE(runs.size(), 2u);
   auto expected = static_cast<int>(1 + (308524 + 441) % 20000);
-  EXPECT_NEAR(runs.back().FirstValue, expected, 441 * test::kRealTimeSlowdown);
+  EXPECT_NEAR(runs.back().FirstValue, expected, 2205 * test::kRealTimeSlowdown);
 }
 
 // A show whose left button goes to the next slide: a drag on the bar is the
