@@ -255,6 +255,35 @@ TEST_F(ShowCommandsTest, SnapshotsConvertColoursForTheShowsProfile) {
   }
 }
 
+// Snapshots show the navigation bar as the player does: a 1 x 1 grid bar of
+// one blue 8 x 8 cell, sized to half the 64-pixel width (32 x 32), centred.
+TEST_F(ShowCommandsTest, SnapshotsDrawTheNavigationBar) {
+  fs::create_directories(P("src/NavBar"));
+  TBitmap blue(8, 8, TPixelFormat::Argb32);
+  blue.Fill(0xFF0000FF);
+  WriteFileBytes(P("src/NavBar/cell.png"), EncodePng(blue));
+  WriteFileBytes(P("src/NavBar/NavBar.ini"),
+                 "[Common]\nColsCount=1\nRowsCount=1\n[CellWithObjects]\nCell=0,0\n"
+                 "[Cell(0:0)]\nBounds=0,0,8,8\nflnm_Texture=cell.png\n");
+  Pack("bar.vxshow",
+       "[Main]\nopt_fcp=1\nopt_nav_inifile=NavBar\\NavBar.ini\nopt_nav_showbg=1\n"
+       "opt_nav_usevideoscale=1\nopt_nav_viewscale=50\n"
+       "[Times]\nopt_slidescount=1\nopt_synchpos1=5000\n[Slide1]\nbstyle=1\nbcolor=255\n");
+  TRun run = Run({"snapshot", P("bar.vxshow"), "1000", P("bar.png"), "--size", "64x36"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  auto stream = MakeRef<TMemoryStream>(ReadFileBytes(P("bar.png")));
+  TRef<TSysBitmapStore> store = LoadPngPicture(*stream, P("bar.png"));
+  ASSERT_TRUE(store);
+  TRef<TBitmap> picture = store->GetMipLevel(0, TPixelFormat::Argb32);
+  ASSERT_TRUE(picture);
+  // The bar from (16, 2) to (48, 34); the red slide around it.
+  EXPECT_EQ(picture->Pixel(16, 2) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(picture->Pixel(47, 33) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(picture->Pixel(15, 18) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(picture->Pixel(48, 18) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(picture->Pixel(32, 1) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(ShowCommandsTest, EffectsWithAFixedSeed) {
   json first = Json({"effects", P("show.vxshow"), "--seed", "42"});
   EXPECT_EQ(first, Json({"effects", P("show.vxshow"), "--seed", "42"}));
