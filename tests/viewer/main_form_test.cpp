@@ -996,7 +996,8 @@ TEST_F(VideoBarWindowTest, DraggingTheVolumeLowersTheLevel) {
   Play(recorded);
   ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 1000; }));
   Drag({620, 600, 573});
-  EXPECT_NEAR(Engine().Volume(), (573 - 556.8) / 64, 1e-3);
+  // The engine takes the mouse in its own time.
+  ASSERT_TRUE(Pump([&] { return std::abs(Engine().Volume() - (573 - 556.8) / 64) < 1e-3; }));
   double lowered = Engine().CurrentTime();
   ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= lowered + 1500; }));
   fForm.reset();
