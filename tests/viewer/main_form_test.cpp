@@ -32,6 +32,8 @@
 #include "image/loaders/png_loader.h"
 #include "image/loaders/qvgf_loader.h"
 #include "model/object_model_init.h"
+#include "nav/nav_panel.h"
+#include "nav/video_bar_fixture.h"
 #include "screen_pixel.h"
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
@@ -1120,6 +1122,165 @@ TEST_F(MainFormTest, AHoveredButtonShowsItsHoverPicture) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(centre(), 0x00FF00u);
   }
+}
+
+// --- the video-style navigation bar of nav/video_bar_fixture.h
+
+// A 640 x 360 window with synced counter music of 9 s under three slides of
+// 3 s (red, green, blue), and the video-style bar at the bottom as long as
+// the window (scale 1.6: 640 x 64 from row 296). Without backward and forward
+// the play button is at 8-56, exit at 56-104, the track at 120-392 with the
+// slider's centre running over 128-384 (a pixel is 9000 / 256 ms), the volume
+// track at 548.8-628.8 with its slider's centre over 556.8-620.8.
+class VideoBarWindowTest : public MainFormTest {
+ protected:
+  static constexpr uint32_t kSlideColours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  static constexpr int32_t kBarMiddle = 328;
+
+  void SetUp() override {
+    MainFormTest::SetUp();
+    InstallNavPanel();
+  }
+  void TearDown() override {
+    MainFormTest::TearDown();
+    InstallOverlayPanelMaker(nullptr);
+  }
+  // Plays the show, its sound recorded at `recorded`, until it has played
+  // 500 ms; mainKeys are added to its [Main].
+  void Play(const std::string& recorded, const std::string& mainKeys = {}) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+    std::string project =
+        "[Main]\nopt_scr_full=0\nopt_scr_width=640\nopt_scr_height=360\nopt_syncmode=1\n"
+        "opt_fcp=1\nopt_nav_inifile=Nav\\NavBar.ini\nopt_cp=Bottom\nopt_nav_showbg=1\n"
+        "opt_nav_usevideoscale=1\nopt_nav_viewscale=100\n" +
+        mainKeys +
+        "object Music:Music\nobject I:TMusicItem\nFileName=music.wav\nDuration=9000\nend\nend\n"
+        "[Times]\nopt_slidescount=3\nopt_synchpos1=3000\nopt_synchpos2=6000\n"
+        "opt_synchpos3=9000\n";
+    const char* colours[] = {"255,0,0", "0,255,0", "0,0,255"};
+    for (int i = 1; i <= 3; ++i)
+      project += "[Slide" + std::to_string(i) + "]\nobject Container:Root\nobject B:Box\nGUID=b" +
+                 std::to_string(i) + "\nSize=640,360\nColor1=" + colours[i - 1] + "\nend\nend\n";
+    std::vector<TPackSource> files = {
+        {"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+        {"music.wav", "", test::CounterWave(44100 * 9), TPackMethod::Stored},
+        {"Nav\\NavBar.ini", "", test::kVideoBarDescription, TPackMethod::Stored}};
+    for (const auto& [name, bitmap] : test::VideoBarTextures())
+      files.push_back({"Nav\\" + name, "", EncodePng(*bitmap), TPackMethod::Stored});
+    std::string path = fFolder / "videobar.vxshow";
+    WritePackage(path, files, {});
+    fRealClock = true;
+    Open(path);
+    fForm->SetPause(false);
+    ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 500; }));
+    WaitOutMouseQuiet();
+  }
+  void MouseTo(int32_t x, int32_t y) {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    fForm->HandleEvent(motion);
+    PumpFor(2);
+  }
+  void Button(uint32_t type, int32_t x, int32_t y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    fForm->HandleEvent(event);
+    PumpFor(2);
+  }
+  // Presses at the first point, moves through the others and lets go at the last.
+  void Drag(const std::vector<int32_t>& xs) {
+    MouseTo(xs.front(), kBarMiddle);
+    Button(SDL_MOUSEBUTTONDOWN, xs.front(), kBarMiddle);
+    for (int32_t x : xs) MouseTo(x, kBarMiddle);
+    Button(SDL_MOUSEBUTTONUP, xs.back(), kBarMiddle);
+  }
+  uint32_t Screen(int32_t x, int32_t y) { return test::ScreenPixel(fForm->Window(), x, y); }
+};
+
+// The bar where the rules put it; dragging the slider to 327 seeks to
+// (327 - 128) x 9000 / 256 = 6996 ms: the third slide shows and the music
+// plays from there on.
+TEST_F(VideoBarWindowTest, DraggingTheSliderSeeksAndTheMusicFollows) {
+  std::string recorded = fFolder / "seek.raw";
+  Play(recorded);
+  EXPECT_TRUE(ShowsSoon(kSlideColours[0])) << std::hex << WindowMiddle();
+  // Playing: the play button shows the pause picture; exit beside it; the
+  // bar's background right of them, the slide above the bar.
+  EXPECT_EQ(Screen(32, kBarMiddle), test::VideoButtonColour(0, 2) & 0xFFFFFF);
+  EXPECT_EQ(Screen(80, kBarMiddle), test::VideoButtonColour(0, 4) & 0xFFFFFF);
+  EXPECT_EQ(Screen(112, 300), test::kBackMiddle & 0xFFFFFF);
+  EXPECT_EQ(Screen(32, 294), kSlideColours[0]);
+
+  Drag({150, 200, 260, 327});
+  ASSERT_TRUE(Pump([&] {
+    double t = Engine().CurrentTime();
+    return Engine().Playing() && t >= 6996 && t < 8000;
+  }));
+  EXPECT_TRUE(ShowsSoon(kSlideColours[2])) << std::hex << WindowMiddle();
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 7700; }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  // The sound heard last starts at the dragged place: clean from the end of
+  // its 441-frame fade-in, frame 6996 x 44.1 + 441, give or take the 50 ms
+  // the show's clock may move on while the music starts on a busy machine.
+  std::vector<TSoundRun> runs = CounterRuns(RecordedSamples(recorded), 4410);
+  ASSERT_GE(runs.size(), 2u);
+  auto expected = static_cast<int>(1 + (308524 + 441) % 20000);
+  EXPECT_NEAR(runs.back().FirstValue, expected, 2205 * test::kRealTimeSlowdown);
+}
+
+// A show whose left button goes to the next slide: a drag on the bar is the
+// bar's, not a click on the show. Paused and dragged to 150, the show is at
+// (150 - 128) x 9000 / 256 = 773 ms and stays on the first slide.
+TEST_F(VideoBarWindowTest, ADragOnTheBarIsNoClickOnTheShow) {
+  Play(fFolder / "click.raw", "opt_leftmouse=Next slide\n");
+  fForm->SetPause(true);
+  ASSERT_TRUE(Pump([&] { return !Engine().Playing(); }));
+  Drag({140, 150});
+  ASSERT_TRUE(Pump([&] { return std::abs(Engine().CurrentTime() - 773) < 1; }));
+  PumpFor(40);
+  EXPECT_LT(std::abs(Engine().CurrentTime() - 773), 1);
+  EXPECT_TRUE(ShowsSoon(kSlideColours[0])) << std::hex << WindowMiddle();
+}
+
+// Dragging the volume slider from its end to a quarter lowers what is heard
+// to about a quarter.
+TEST_F(VideoBarWindowTest, DraggingTheVolumeLowersTheLevel) {
+  std::string recorded = fFolder / "volume.raw";
+  Play(recorded);
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 1000; }));
+  Drag({620, 600, 573});
+  // The engine takes the mouse in its own time.
+  ASSERT_TRUE(Pump([&] { return std::abs(Engine().Volume() - (573 - 556.8) / 64) < 1e-3; }));
+  double lowered = Engine().CurrentTime();
+  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= lowered + 1500; }));
+  fForm.reset();
+  TChannelKiller::Shutdown();
+
+  // The loudest left sample of the first second heard and of the last but half a second.
+  std::vector<int16_t> s = RecordedSamples(recorded);
+  size_t frames = s.size() / 2, first = 0, last = frames;
+  while (first < frames && s[2 * first] == 0) ++first;
+  while (last > first && s[2 * (last - 1)] == 0) --last;
+  ASSERT_GT(last, first + 2 * 44100);
+  auto loudest = [&](size_t from, size_t to) {
+    int peak = 0;
+    for (size_t f = from; f < to; ++f) peak = std::max(peak, std::abs(int{s[2 * f]}));
+    return peak;
+  };
+  int before = loudest(first, first + 44100 / 2);
+  int after = loudest(last - 44100, last - 44100 / 2);
+  EXPECT_GT(before, 19000);
+  EXPECT_GT(after, 0);
+  EXPECT_LT(after, before * 0.3) << before;
 }
 
 }  // namespace

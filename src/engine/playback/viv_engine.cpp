@@ -711,10 +711,13 @@ void TVivEngine::HitTest(const TMouseInput& data) {
   std::string hoverClass;
   std::optional<TVivActionInfo> action;
   bool consumed = false;
+  bool onPanel = false;
   if (fOverlay) {
     TThirdSlide::THit hit =
         fOverlay->HitTest(data.X, data.Y, data.Shift, data.Button, SlideEvent(data.Event));
     consumed = hit.Consumed;
+    // Clicks and drags on a bar in sight are the bar's, not the show's.
+    onPanel = hit.OverPanel && fOverlay->PanelOpacity() > 0;
     if (hit.OverPanel) hoverClass = "NavPanel";
     if (hit.OverButton) fHover.store(true);  // the hand cursor
     if (hit.Action && hit.Action->ActionKind != TActionKind::None) action = hit.Action;
@@ -745,7 +748,7 @@ void TVivEngine::HitTest(const TMouseInput& data) {
   }
   if (action) {
     ExecuteAction(*action);
-  } else if (data.Action && data.Action->ActionKind != TActionKind::None) {
+  } else if (!onPanel && data.Action && data.Action->ActionKind != TActionKind::None) {
     ExecuteAction(*data.Action);
   }
 }
