@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "audio/streams/stream_callbacks.h"
+
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -23,6 +25,21 @@ struct TStreamCallbacks;
 
 // Serialises every call into FFmpeg.
 std::mutex& MediaLibraryLock();
+
+// What a call into FFmpeg holds: the show's stream lock first, then the
+// library's. FFmpeg reads through callbacks that take the stream lock, and
+// sound decoding holds the stream lock while it opens media; with the library
+// lock taken first anywhere, two threads could each wait for the other.
+class TMediaLibraryLocks {
+ public:
+  TMediaLibraryLocks() = default;
+  TMediaLibraryLocks(const TMediaLibraryLocks&) = delete;
+  TMediaLibraryLocks& operator=(const TMediaLibraryLocks&) = delete;
+
+ private:
+  std::lock_guard<std::recursive_mutex> fStreams{StreamLock()};
+  std::lock_guard<std::mutex> fLibrary{MediaLibraryLock()};
+};
 
 class TMediaContainer {
  public:
@@ -38,7 +55,7 @@ class TMediaContainer {
   // The container in stream, read through callbacks from its start; the
   // extension (".m4a") only helps the format guess. None when it is not a
   // container the player plays, or it cannot be opened within budget. Call
-  // under MediaLibraryLock().
+  // under TMediaLibraryLocks.
   static std::unique_ptr<TMediaContainer> Open(void* stream, const TStreamCallbacks& callbacks,
                                                std::string_view extension,
                                                std::chrono::milliseconds budget = kOpenBudget);
@@ -48,7 +65,7 @@ class TMediaContainer {
 
   AVFormatContext* Context() const { return fContext; }
   // The next call into FFmpeg on this container may take budget; its reads
-  // fail once that has passed. Call under MediaLibraryLock().
+  // fail once that has passed. Call under TMediaLibraryLocks.
   void StartCall(std::chrono::milliseconds budget = kCallBudget);
   // Ends the open or read in progress (from any thread) and every later one.
   void Interrupt() { fInterrupted = true; }

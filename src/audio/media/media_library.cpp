@@ -54,7 +54,7 @@ TRef<TMediaFile> TMediaFile::Open(void* stream, const TStreamCallbacks& callback
 }
 
 bool TMediaFile::OpenContainer(std::string_view extension, int streamNumber) {
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   // The open's budget covers finding the first sound below as well.
   fContainer = TMediaContainer::Open(fStream, *fCallbacks, extension);
   if (!fContainer) return false;
@@ -105,7 +105,7 @@ bool TMediaFile::OpenContainer(std::string_view extension, int streamNumber) {
 }
 
 void TMediaFile::Cleanup() {
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   av_frame_free(&fFrame);
   av_packet_free(&fPacket);
   swr_free(&fSwr);
@@ -190,7 +190,7 @@ bool TMediaFile::Convert(std::vector<uint8_t>& out) {
 }
 
 bool TMediaFile::DecodeNext(std::vector<uint8_t>& out) {
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   fContainer->StartCall();
   return DecodeLocked(out);
 }
@@ -233,7 +233,7 @@ bool TMediaFile::DecodeLocked(std::vector<uint8_t>& out) {
 }
 
 bool TMediaFile::Seek(double ms) {
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   fContainer->StartCall();
   return SeekLocked(ms);
 }
@@ -297,7 +297,7 @@ TRef<TAdpcmBlockDecoder> TAdpcmBlockDecoder::Create(const TWaveFormat& format) {
       format.SamplesPerSec == 0) {
     return nullptr;
   }
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   auto decoder = MakeRef<TAdpcmBlockDecoder>();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_ADPCM_MS);
   if (!codec) return nullptr;
@@ -315,14 +315,14 @@ TRef<TAdpcmBlockDecoder> TAdpcmBlockDecoder::Create(const TWaveFormat& format) {
 }
 
 void TAdpcmBlockDecoder::Cleanup() {
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   av_frame_free(&fFrame);
   av_packet_free(&fPacket);
   avcodec_free_context(&fCodec);
 }
 
 bool TAdpcmBlockDecoder::Decode(const uint8_t* data, size_t blockBytes, std::vector<uint8_t>& out) {
-  std::lock_guard lock(MediaLibraryLock());
+  TMediaLibraryLocks lock;
   size_t align = static_cast<size_t>(fCodec->block_align);
   int channels = fCodec->ch_layout.nb_channels;
   for (size_t at = 0; at + align <= blockBytes; at += align) {

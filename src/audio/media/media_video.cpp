@@ -21,15 +21,6 @@ extern "C" {
 namespace viv {
 namespace {
 
-// FFmpeg reads the show's streams through callbacks that take the stream
-// lock, and sound decoding holds that lock while it opens media (a slide
-// comment opens the video's own file for its sound). Taking it before the
-// library's lock keeps one order for both: the other order deadlocked.
-struct TLibraryLocks {
-  std::lock_guard<std::recursive_mutex> Streams{StreamLock()};
-  std::lock_guard<std::mutex> Library{MediaLibraryLock()};
-};
-
 // A frame rate outside this is a damaged header; such streams play at the default.
 constexpr double kMaxFramesPerSecond = 1000;
 constexpr double kDefaultFramesPerSecond = 25;
@@ -99,7 +90,7 @@ TRef<TMediaVideo> TMediaVideo::Open(TRef<TStream> stream, std::string_view exten
   if (!stream) return nullptr;
   auto video = MakeRef<TMediaVideo>();
   video->fStream = stream;
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   video->fContainer = TMediaContainer::Open(stream.Get(), PlayerStreamCallbacks(), extension);
   if (!video->fContainer || !video->OpenStream(maxPixels)) return nullptr;
   return video;
@@ -173,7 +164,7 @@ void TMediaVideo::ReadFacts() {
 }
 
 void TMediaVideo::Cleanup() {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   sws_freeContext(fSws);
   fSws = nullptr;
   av_frame_free(&fScratch);
@@ -334,7 +325,7 @@ int64_t TMediaVideo::KeyFrameBefore(int64_t n) {
 }
 
 int TMediaVideo::DecodeFrame(int64_t n) {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   fContainer->StartCall();
   return DecodeLocked(n);
 }
@@ -394,7 +385,7 @@ int TMediaVideo::DecodeLocked(int64_t n) {
 }
 
 int64_t TMediaVideo::LastFrameNumber(int64_t near) {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   fContainer->StartCall();
   if (DecodeLocked(std::max<int64_t>(near, 0)) < 0) return -1;
   int64_t last = fLastNumber;
@@ -410,7 +401,7 @@ int64_t TMediaVideo::LastFrameNumber(int64_t near) {
 }
 
 bool TMediaVideo::ProbeInterlace(int count, bool& topFieldFirst) {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   fContainer->StartCall();
   if (SeekStart() < 0) return false;
   fHeld = -1;
@@ -444,7 +435,7 @@ bool TMediaVideo::Convert(int format, const std::array<uint8_t*, 3>& planes,
 
 bool TMediaVideo::CopyPlanes(const std::array<uint8_t*, 3>& planes,
                              const std::array<size_t, 3>& pitches) {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   if (fHeld < 0) return false;
   if (fFrame->format != AV_PIX_FMT_YUV420P || fFrame->width != fFacts.Width ||
       fFrame->height != fFacts.Height)
@@ -462,7 +453,7 @@ bool TMediaVideo::CopyPlanes(const std::array<uint8_t*, 3>& planes,
 }
 
 bool TMediaVideo::CopyBgra(uint8_t* rows, size_t pitch) {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   if (fHeld < 0) return false;
   if (fFrame->format == AV_PIX_FMT_BGRA && fFrame->width == fFacts.Width &&
       fFrame->height == fFacts.Height) {
@@ -486,7 +477,7 @@ bool TMediaVideo::CopyBgra(uint8_t* rows, size_t pitch) {
 }
 
 bool TMediaVideo::CopyBgr(uint8_t* rows, size_t pitch) {
-  TLibraryLocks lock;
+  TMediaLibraryLocks lock;
   return Convert(AV_PIX_FMT_BGR24, {rows, nullptr, nullptr}, {pitch, 0, 0});
 }
 

@@ -2,7 +2,7 @@
 // opened through TMediaContainer (the show's own stream, nothing else),
 // decoded frame by frame by number, and the decoded picture copied out as
 // 4:2:0 planes, BGRA rows or BGR rows. Every call into FFmpeg holds
-// MediaLibraryLock().
+// TMediaLibraryLocks (the stream lock, then the library lock).
 #pragma once
 
 #include <array>
