@@ -42,19 +42,9 @@ TJson ObjectJson(TVivObject& object) {
 int RunObjects(const std::string& path, int32_t slideNumber, double time) {
   auto source = OpenShowSource(path);
   if (!source) return kExitFailure;
-  if (slideNumber < 1 || slideNumber > source->SlideCount())
-    return Fail("slide " + std::to_string(slideNumber) + " is not in the show (1 to " +
-                std::to_string(source->SlideCount()) + ")");
   try {
-    std::string buttons =
-        source->MainSection() ? source->MainSection()->ReadText("PathToButtons") : "";
-    auto host =
-        MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&source->Accessor()),
-                               source->PresentationWidth(), source->PresentationHeight(), buttons);
-    host->SlideCount = source->SlideCount();
-    auto slide = MakeRef<TVivSlide>(host, slideNumber - 1);
-    slide->Load(*source);
-    slide->Animate(true, slide->StartTime() + time);
+    auto slide = AnimatedSlide(*source, slideNumber, time);
+    if (!slide) return kExitFailure;
     TJson out;
     out["slide"] = slideNumber;
     out["size"] = TJson::array({source->PresentationWidth(), source->PresentationHeight()});

@@ -1,5 +1,6 @@
 // timeline, slide-info, positions, effects
 #include "base/text.h"
+#include "model/objects/viv_slide.h"
 #include "show/random_generator.h"
 #include "show/viv_source.h"
 #include "tool.h"
@@ -161,6 +162,23 @@ TRef<TVivSource> OpenShowSource(const std::string& path) {
   auto loaded = LoadShowFile(path, !EndsWithText(path, ".viv"));
   if (!loaded) return nullptr;
   return ShowSource(*loaded->Show);
+}
+
+TRef<TVivSlide> AnimatedSlide(TVivSource& source, int32_t slideNumber, double time) {
+  if (slideNumber < 1 || slideNumber > source.SlideCount()) {
+    Fail("slide " + std::to_string(slideNumber) + " is not in the show (1 to " +
+         std::to_string(source.SlideCount()) + ")");
+    return nullptr;
+  }
+  std::string buttons = source.MainSection() ? source.MainSection()->ReadText("PathToButtons") : "";
+  auto host =
+      MakeRef<TVivSlideHost>(TRef<TFileAccessor>(&source.Accessor()), source.PresentationWidth(),
+                             source.PresentationHeight(), buttons);
+  host->SlideCount = source.SlideCount();
+  auto slide = MakeRef<TVivSlide>(host, slideNumber - 1);
+  slide->Load(source);
+  slide->Animate(true, slide->StartTime() + time);
+  return slide;
 }
 
 void AddShowCommands(CLI::App& app, TToolState& state) {

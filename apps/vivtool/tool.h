@@ -11,7 +11,8 @@
 
 namespace viv {
 class TVivSource;
-}
+class TVivSlide;
+}  // namespace viv
 
 namespace viv::tool {
 
@@ -42,6 +43,10 @@ std::string ColourText(uint32_t colour);
 // A show opened as the player opens it (a ".viv" path for preview); none,
 // after the player's message went to standard error, when it cannot be loaded.
 TRef<TVivSource> OpenShowSource(const std::string& path);
+// Slide slideNumber (from 1) of the show, loaded and animated to the
+// slide-relative time; none, after saying why on standard error, when the
+// show has no such slide. Raises TCommonException when it cannot be loaded.
+TRef<TVivSlide> AnimatedSlide(TVivSource& source, int32_t slideNumber, double time);
 
 void AddPackageCommands(CLI::App& app, TToolState& state);
 void AddProjectCommands(CLI::App& app, TToolState& state);
