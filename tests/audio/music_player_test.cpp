@@ -276,13 +276,21 @@ TEST_F(MusicPlayerTest, TheClockRunsWithTheSoundFromItsStartAndAfterAPause) {
   const int64_t resumed = fPlayer->ShowTimeFrame(paused);
   std::vector<int16_t> s = Played();
 
-  // Within 2 ms (the clock follows the device by steps of 1 ms). Slowed down
-  // (ThreadSanitizer), SDL's disk driver may write a callback of silence
-  // before the device is unpaused, which the device's frame count never sees:
-  // the recording then runs one callback (1024 frames) behind it.
-  constexpr int64_t Slack = 88 + (test::kRealTimeSlowdown > 1 ? 1024 : 0);
+  // Within 2 ms (the clock follows the device by steps of 1 ms). SDL's disk
+  // driver writes a callback of silence whenever its thread comes round before
+  // the device is unpaused just after opening (under a sanitizer or load): the
+  // device's frame count never sees those, so the recording may run whole
+  // callbacks (1024 frames) behind it. That lead is the same at the start and
+  // after the pause.
+  constexpr int64_t Slack = 88;
+  constexpr int64_t Callback = 1024;
   ASSERT_GE(zero, 0);
-  EXPECT_NEAR(double(SoundStart(s, 0, 0, 2205)), double(zero), Slack);
+  const int64_t started = SoundStart(s, 0, 0, 2205);
+  ASSERT_GE(started, 0);
+  const int64_t lead = (started - zero + Slack) / Callback * Callback;
+  EXPECT_GE(started - zero, -Slack);
+  EXPECT_LE(lead, 4 * Callback);
+  EXPECT_NEAR(double(started - lead), double(zero), Slack);
   // The resumed sound: its first clean frame comes after its 441-frame fade-in.
   size_t first = FindRun(s, 0, 441, 100);
   ASSERT_NE(first, npos);
@@ -292,7 +300,7 @@ TEST_F(MusicPlayerTest, TheClockRunsWithTheSoundFromItsStartAndAfterAPause) {
          !(s[2 * clean] > 0 && RunLength(s, clean, s[2 * clean] - 1) >= 4410))
     ++clean;
   ASSERT_LT(clean, s.size() / 2);
-  EXPECT_NEAR(double(clean - 441), double(resumed), Slack);
+  EXPECT_NEAR(double(int64_t(clean) - 441 - lead), double(resumed), Slack);
   // And it resumes from the music time the clock stood at: within a ms.
   int64_t expected = std::llround(paused * 44.1) + 441;
   int64_t step = ((s[2 * clean] - 1 - expected) % 20000 + 30000) % 20000 - 10000;
