@@ -35,6 +35,7 @@
 #include "nav/nav_panel.h"
 #include "nav/video_bar_fixture.h"
 #include "screen_pixel.h"
+#include "support/bmp_bytes.h"
 #include "support/scratch_folder.h"
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
@@ -192,6 +193,69 @@ TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
   ASSERT_EQ(picture->Width(), 320);
   ASSERT_EQ(picture->Height(), 180);
   EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
+}
+
+// A 64 x 36 picture, its left half one colour (0xRRGGBB) and its right half another.
+std::string HalvesBmp(uint32_t left, uint32_t right) {
+  test::TBmpLayout layout;
+  layout.Width = 64;
+  layout.Height = 36;
+  layout.Bits = 24;
+  for (int i = 0; i < 64 * 36; ++i) {
+    uint32_t c = i % 64 < 32 ? left : right;
+    layout.Pixels += static_cast<char>(c & 0xFF);
+    layout.Pixels += static_cast<char>((c >> 8) & 0xFF);
+    layout.Pixels += static_cast<char>((c >> 16) & 0xFF);
+  }
+  return test::BuildBmp(layout);
+}
+
+// Two photo slides (a.bmp red and green halves, b.bmp blue, each at 110 %
+// over the whole slide), the second coming in with a 400 ms dissolve at
+// 1000; the clock stands at 1200, half way. The window's frame, drawn
+// straight into it, is on the screen as the snapshot draws it (into a
+// texture, read back), and mixes the two by 128 / 255.
+TEST_F(MainFormTest, ADissolveOfPhotoSlidesIsOnScreenAsTheSnapshotShows) {
+  auto slide = [](const char* picture, const char* effect) {
+    return std::string("object TheEffect:AnEffect\nref=") + effect +
+           "\ntime=400\nend\nobject Container:Root\nobject P:Image\nGUID=" + picture +
+           "\nImageName=" + picture +
+           "\nFitMode=Cover\nobject k:KeyPoint\nTime=0\nScaleX=110\nScaleY=110\nend\nend\nend\n";
+  };
+  std::string project = "[Main]\n" + Windowed() +
+                        "object TheEffect:AnEffect\ntime=400\n"
+                        "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
+                        "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+                        "[Slide1]\n" +
+                        slide("a.bmp", "quick") + "[Slide2]\n" + slide("b.bmp", "dissolve");
+  std::string path = fFolder / "photos.vxshow";
+  WritePackage(path,
+               {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
+                {"a.bmp", "", HalvesBmp(0xFF0000, 0x00FF00), TPackMethod::Stored},
+                {"b.bmp", "", HalvesBmp(0x0000FF, 0x0000FF), TPackMethod::Stored}},
+               {});
+  Open(path, {"-time", "1201"});
+  ASSERT_TRUE(Pump([&] { return Shown() && At(1200); }));
+  TFrameRenderer renderer(TRef<TVivSource>(fForm->Source()), 320, 180);
+  TRef<TBitmap> snapshot = renderer.Render(1200);
+  ASSERT_TRUE(snapshot);
+  std::vector<uint32_t> expected;
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 320; ++x) expected.push_back(snapshot->Pixel(x, y) & 0xFFFFFF);
+  std::vector<uint32_t> shown;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shown != expected && std::chrono::steady_clock::now() < deadline) {
+    PumpFor(4);
+    shown = test::ScreenArea(fForm->Window(), 0, 0, 320, 180);
+  }
+  ASSERT_EQ(shown.size(), expected.size());
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+  // Red or green × 127 / 255 and blue × 128 / 255.
+  const std::pair<int, int> kLeft[] = {{40, 90}, {40, 170}}, kRight[] = {{280, 90}, {300, 10}};
+  for (auto [x, y] : kLeft) EXPECT_EQ(shown[static_cast<size_t>(y * 320 + x)], 0x7F0080u);
+  for (auto [x, y] : kRight) EXPECT_EQ(shown[static_cast<size_t>(y * 320 + x)], 0x007F80u);
 }
 
 // Still slides of one colour each: nothing on them ever changes, so only a

@@ -249,7 +249,15 @@ class T3DRenderer : public TRefObject {
   virtual int64_t LastResult() const = 0;
 
   virtual void UpdateBounds() = 0;
+  // Starts a frame in the back buffer, a texture whose pixels can be read
+  // back (GetBackBuffer) and which Present copies to the window.
   virtual bool BeginFrame() = 0;
+  // Starts a frame drawn straight into the window's own buffer, for a frame
+  // that is presented and never read back: Present then only swaps, without
+  // the copy, and GetBackBuffer fails until the next BeginFrame. A renderer
+  // without a window, or one that cannot turn the window's rows over the
+  // way its targets have them, starts the frame in the back buffer instead.
+  virtual bool BeginWindowFrame() { return BeginFrame(); }
   virtual bool EndFrame() = 0;
   // Shows the frame, paced to the display's refresh; an empty list shows all of it.
   virtual bool Present(const std::vector<TPixelRect>& sourceRects,

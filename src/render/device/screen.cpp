@@ -44,7 +44,7 @@ void T3DScreen::DropDevice() {
   fKilled = false;
 }
 
-bool T3DScreen::BeginScene() {
+bool T3DScreen::BeginScene(bool presented) {
   std::lock_guard guard(DeviceMutex());
   fDrawing = false;
   if (!fTarget) {
@@ -74,7 +74,7 @@ bool T3DScreen::BeginScene() {
     if (auto* shader = dynamic_cast<TShader*>(resource); shader && !shader->HasBackend())
       shader->Backend(*fRenderer);
   fRenderer->UpdateBounds();
-  if (!fRenderer->BeginFrame()) return false;
+  if (!(presented ? fRenderer->BeginWindowFrame() : fRenderer->BeginFrame())) return false;
   fCurrentTarget.Reset();
   SetFullViewport({client.Width(), client.Height()});
   fDrawing = true;

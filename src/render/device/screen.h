@@ -28,7 +28,9 @@ class T3DScreen : public TRefObject, private TDeviceKilledMessenger {
   // Makes a renderer when there is none (or the target's window or exclusive
   // mode changed, or the device was lost), starts the frame and sets the
   // viewport and projection of the whole target. False: nothing may be drawn.
-  bool BeginScene();
+  // A frame that will be presented and not read back may go straight into
+  // the window (T3DRenderer::BeginWindowFrame).
+  bool BeginScene(bool presented = false);
   // Draws what is batched, ends the frame and, when asked, presents it.
   bool EndScene(bool present);
   bool Drawing() const { return fDrawing; }

@@ -96,7 +96,9 @@ int T3DDrawer::QualityTier() const { return fScreen->Engine().QualityTier(fScree
 
 bool T3DDrawer::BeginDraw() {
   std::lock_guard guard(fLock);
-  if (!fScreen->BeginScene()) return false;
+  // A frame only shown goes straight into the window; one that is read back
+  // (CaptureFrame) is drawn into the back buffer.
+  if (!fScreen->BeginScene(PresentFrames)) return false;
   TPixelSize size = fScreen->TargetSize();
   TPixelRect whole{0, 0, size.Width, size.Height};
   fTargetRect = whole;

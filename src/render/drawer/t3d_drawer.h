@@ -74,7 +74,9 @@ class T3DDrawer : public TDeviceDrawer {
                                               TFilterChain chain) override;
   void SetLogicalView(const TRectF& rect, TSizeF size, bool clear, const TVec3& scale) override;
 
-  // Off: EndDraw ends the scene without showing it (snapshots, export).
+  // Off: EndDraw ends the scene without showing it (snapshots, export), and
+  // the frame is drawn into the back buffer, where CaptureFrame reads it. On,
+  // a window's frame goes straight into the window and cannot be read back.
   bool PresentFrames = true;
   // The quality tier of the screen's card (0 to 2).
   int QualityTier() const;

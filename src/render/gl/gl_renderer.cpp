@@ -82,6 +82,7 @@ bool TGLRenderer::Prepare() {
     glSamplerParameteri(fBoundSampler, wrap, GL_CLAMP_TO_EDGE);
   if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &fMaxAnisotropy);
+  fClipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   // Position and colour, 16 bytes a vertex.
   struct TPrimeVertex {
     float X, Y, Z;
@@ -123,6 +124,8 @@ bool TGLRenderer::EnsureBackBuffer() {
 
 bool TGLRenderer::Attach(TGLLevelSurface& surface) {
   glBindFramebuffer(GL_FRAMEBUFFER, fFrame);
+  if (fClipControl) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  fWindowBound = false;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                          surface.Texture().Name(), surface.Level());
   TPixelSize size = surface.GetSize();
@@ -138,6 +141,27 @@ bool TGLRenderer::Attach(TGLLevelSurface& surface) {
   glViewport(0, 0, size.Width, size.Height);
   glDepthRange(0, 1);
   return fDevice->Check("SetTarget");
+}
+
+bool TGLRenderer::AttachWindow() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The window's first row is its bottom one. With the clip origin at the
+  // upper left, clip space's top goes to the window's top row as it goes to
+  // a texture's first row, with the same rule for pixels on an edge and the
+  // same facing: the frame's pixels are those the back buffer would hold.
+  glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  fWindowBound = true;
+  fTargetHasStencil = false;
+  TPixelRect client = fTarget->ClientRect();
+  fWindowHeight = client.Height();
+  glViewport(0, 0, client.Width(), client.Height());
+  glDepthRange(0, 1);
+  return fDevice->Check("SetTarget");
+}
+
+TPixelRect TGLRenderer::GLRect(const TPixelRect& rect) const {
+  if (!fWindowBound) return rect;
+  return {rect.Left, fWindowHeight - rect.Bottom, rect.Right, fWindowHeight - rect.Top};
 }
 
 void TGLRenderer::DefaultStates() {
@@ -160,8 +184,19 @@ bool TGLRenderer::BeginFrame() {
   std::lock_guard guard(DeviceMutex());
   if (!Usable() || !EnsureBackBuffer()) return false;
   fTargetSurface.Reset();
+  fWindowFrame = false;
   auto* level = AsGLSurface(fBackBuffer->GetLevel(0).Get());
   if (!level || !Attach(*level)) return false;
+  return PrimeDraw();
+}
+
+bool TGLRenderer::BeginWindowFrame() {
+  std::lock_guard guard(DeviceMutex());
+  if (!Usable() || !EnsureBackBuffer()) return false;
+  if (!fTarget->Window() || !fClipControl) return BeginFrame();
+  fTargetSurface.Reset();
+  fWindowFrame = true;
+  if (!AttachWindow()) return false;
   return PrimeDraw();
 }
 
@@ -178,31 +213,35 @@ bool TGLRenderer::Present(const std::vector<TPixelRect>& sourceRects,
   if (!Usable() || !fBackBuffer) return false;
   if (!fTarget->Window()) return true;  // off screen the back buffer is the picture
   fPacer->WaitBeforePresent(fTarget->RefreshRate());
-  TPixelSize size = fBackBuffer->Size();
-  std::vector<TPixelRect> sources = sourceRects, targets = targetRects;
-  if (fWholeFrames || sources.empty() || sources.size() != targets.size()) {
-    sources = {{0, 0, size.Width, size.Height}};
-    TPixelRect client = fTarget->ClientRect();
-    targets = {client};
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fFrame);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         fBackBuffer->Name(), 0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  int32_t windowHeight = fTarget->ClientRect().Height();
-  for (size_t i = 0; i < sources.size(); ++i) {
-    const TPixelRect& s = sources[i];
-    const TPixelRect& t = targets[i];
-    // The window's first row is its bottom one.
-    glBlitFramebuffer(s.Left, s.Top, s.Right, s.Bottom, t.Left, windowHeight - t.Top, t.Right,
-                      windowHeight - t.Bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A frame drawn into the window is already there, all of it.
+  if (!fWindowFrame) {
+    TPixelSize size = fBackBuffer->Size();
+    std::vector<TPixelRect> sources = sourceRects, targets = targetRects;
+    if (fWholeFrames || sources.empty() || sources.size() != targets.size()) {
+      sources = {{0, 0, size.Width, size.Height}};
+      TPixelRect client = fTarget->ClientRect();
+      targets = {client};
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fFrame);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           fBackBuffer->Name(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    int32_t windowHeight = fTarget->ClientRect().Height();
+    for (size_t i = 0; i < sources.size(); ++i) {
+      const TPixelRect& s = sources[i];
+      const TPixelRect& t = targets[i];
+      // The window's first row is its bottom one.
+      glBlitFramebuffer(s.Left, s.Top, s.Right, s.Bottom, t.Left, windowHeight - t.Top, t.Right,
+                        windowHeight - t.Bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
   }
   bool ok = fDevice->Check("Present");
   fDevice->Context()->Swap();
   fPacer->Presented();
-  glBindFramebuffer(GL_FRAMEBUFFER, fFrame);
   if (fTargetSurface)
     Attach(*fTargetSurface);
+  else if (fWindowFrame)
+    AttachWindow();
   else if (auto* level = AsGLSurface(fBackBuffer->GetLevel(0).Get()))
     Attach(*level);
   return ok;
@@ -236,7 +275,8 @@ bool TGLRenderer::Clear(const std::vector<TPixelRect>& rects, uint32_t flags, ui
     glEnable(GL_SCISSOR_TEST);
     for (const TPixelRect& r : rects) {
       if (r.IsEmpty()) continue;
-      glScissor(r.Left, r.Top, r.Width(), r.Height());
+      TPixelRect g = GLRect(r);
+      glScissor(g.Left, g.Top, g.Width(), g.Height());
       glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -266,6 +306,10 @@ bool TGLRenderer::SetTarget(T3DSurface* surface) {
     LogLine("SetTarget: not a render-target surface");
     return false;
   }
+  if (!level && fWindowFrame) {
+    fTargetSurface.Reset();
+    return AttachWindow();
+  }
   if (!level) level = AsGLSurface(fBackBuffer->GetLevel(0).Get());
   if (!level || !Attach(*level)) return false;
   fTargetSurface = surface ? TRef<TGLLevelSurface>(level) : nullptr;
@@ -275,12 +319,14 @@ bool TGLRenderer::SetTarget(T3DSurface* surface) {
 TRef<T3DSurface> TGLRenderer::GetTarget() {
   std::lock_guard guard(DeviceMutex());
   if (fTargetSurface) return fTargetSurface;
+  if (fWindowFrame) return nullptr;  // the window's own buffer is no surface
   return fBackBuffer ? fBackBuffer->GetLevel(0) : nullptr;
 }
 
 bool TGLRenderer::GetBackBuffer(TRef<T3DSurface>& surface) {
   std::lock_guard guard(DeviceMutex());
-  if (!Usable() || !EnsureBackBuffer()) return false;
+  // A frame drawn into the window left the back buffer as it was.
+  if (!Usable() || fWindowFrame || !EnsureBackBuffer()) return false;
   surface = fBackBuffer->GetLevel(0);
   return surface != nullptr;
 }
@@ -288,7 +334,8 @@ bool TGLRenderer::GetBackBuffer(TRef<T3DSurface>& surface) {
 bool TGLRenderer::SetViewport(const TPixelRect& rect, float minZ, float maxZ) {
   std::lock_guard guard(DeviceMutex());
   if (!Usable()) return false;
-  glViewport(rect.Left, rect.Top, rect.Width(), rect.Height());
+  TPixelRect g = GLRect(rect);
+  glViewport(g.Left, g.Top, g.Width(), g.Height());
   glDepthRange(minZ, maxZ);
   return fDevice->Check("SetViewport");
 }
@@ -457,7 +504,7 @@ bool TGLRenderer::StretchCopy(T3DSurface& source, const TPixelRect& sourceRect, 
                     targetRect.Left, targetRect.Top, targetRect.Right, targetRect.Bottom,
                     GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
   bool ok = fDevice->Check("StretchCopy");
-  glBindFramebuffer(GL_FRAMEBUFFER, fFrame);
+  glBindFramebuffer(GL_FRAMEBUFFER, fWindowBound ? 0 : fFrame);
   return ok;
 }
 

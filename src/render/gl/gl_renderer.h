@@ -1,6 +1,8 @@
 // The renderer of one draw target on GL 3.3 core. Everything is drawn into
 // framebuffer objects whose first row is the top of the picture, the back
-// buffer included; a window's present copies that to the window.
+// buffer included; a window's present copies that to the window. A frame
+// that only goes to the window is drawn straight into it, its rows turned
+// over by the clip origin so that every pixel lands as in the back buffer.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -28,6 +30,7 @@ class TGLRenderer : public T3DRenderer {
 
   void UpdateBounds() override;
   bool BeginFrame() override;
+  bool BeginWindowFrame() override;
   bool EndFrame() override;
   bool Present(const std::vector<TPixelRect>& sourceRects,
                const std::vector<TPixelRect>& targetRects) override;
@@ -69,6 +72,11 @@ class TGLRenderer : public T3DRenderer {
   // The back buffer follows the target's size; the depth-stencil buffer with it.
   bool EnsureBackBuffer();
   bool Attach(TGLLevelSurface& surface);
+  // Draws into the window's own buffer, top row first as in a texture.
+  bool AttachWindow();
+  // A rectangle of the bound target (top row first) in GL's window
+  // coordinates, whose first row is the bottom one of the window.
+  TPixelRect GLRect(const TPixelRect& rect) const;
   void DefaultStates();
   void ApplyBlend(TBlendMode mode);
   void ApplyTexture(int32_t stage, TBaseTexture* texture, bool ownSettings);
@@ -87,8 +95,12 @@ class TGLRenderer : public T3DRenderer {
   GLuint fBoundSampler = 0;  // linear and clamped, for BindTexture
   GLuint fPrimeBuffer = 0, fPrimeArray = 0;
   TRef<TGLTexture> fBackBuffer;
-  TRef<TGLLevelSurface> fTargetSurface;  // none: the back buffer
+  TRef<TGLLevelSurface> fTargetSurface;  // none: the back buffer (or the window)
   bool fTargetHasStencil = false;
+  bool fClipControl = false;  // the clip origin can be turned (GL 4.5, ARB_clip_control)
+  bool fWindowFrame = false;  // the frame goes straight into the window
+  bool fWindowBound = false;  // the window's own buffer is the bound target
+  int32_t fWindowHeight = 0;  // its height when bound
 
   TMatrix4 fWorld = IdentityMatrix(), fView = IdentityMatrix(), fProjection = IdentityMatrix();
   bool fCulling = false;
