@@ -402,41 +402,65 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
 // A show that repeats, with synced music as long as the show, on the real
 // clock: each round's music follows the last one's to the sample. The music's
 // own fades (10 ms out at its end, 10 ms in at its start) are all that lies
-// between two rounds: no hole.
+// between two rounds: no hole. Also with a sound device that plays slower than
+// the system clock runs (a loaded machine: the clock, which follows the device
+// by at most 1 ms in 10, runs ahead of what is heard), where the show reaches
+// the end of a round before its last part has been heard.
 TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
-  std::string recorded = fFolder / "repeat.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-  std::string path = fFolder / "repeat.vxshow";
-  WriteSyncedMusicShow(path, Windowed(),
-                       "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
-                       2000);
-  fRealClock = true;
-  Open(path);
-  fForm->SetPause(false);
-  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 6500; }));
-  fForm.reset();
-  TChannelKiller::Shutdown();
+  struct TDevice {
+    const char* Name;
+    const char* DelayMs;  // SDL's disk driver: the wait after each piece (none: its length)
+  };
+  // 1024 frames (23 ms) a piece, played in 30 ms: the device at 77 % of the clock's pace.
+  const TDevice devices[] = {{"on time", nullptr}, {"behind the clock", "30"}};
+  for (const TDevice& device : devices) {
+    SCOPED_TRACE(device.Name);
+    std::string recorded = fFolder / "repeat.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+    if (device.DelayMs) setenv("SDL_DISKAUDIODELAY", device.DelayMs, 1);
+    std::string path = fFolder / "repeat.vxshow";
+    WriteSyncedMusicShow(path, Windowed(),
+                         "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
+                         2000);
+    fRealClock = true;
+    Open(path);
+    fForm->SetPause(false);
+    // Until the device has played three rounds and some of the fourth: the
+    // clock may be ahead of it, and sound begins a little after the start.
+    const uintmax_t enough = 7 * 44100 * 4;
+    ASSERT_TRUE(Pump([&] {
+      std::error_code error;
+      return Engine().Playing() && Engine().CurrentTime() >= 6500 &&
+             std::filesystem::file_size(recorded, error) >= enough && !error;
+    }));
+    fForm.reset();
+    TChannelKiller::Shutdown();
+    unsetenv("SDL_DISKAUDIODELAY");
 
-  std::vector<int16_t> s = RecordedSamples(recorded);
-  // A run per round: the counter sound of 88200 frames, clean between its fades.
-  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
-  ASSERT_GE(runs.size(), 4u);
-  for (size_t i = 1; i < runs.size(); ++i) {
-    SCOPED_TRACE(i);
-    // Each clean from the end of its fade-in, frame 441, on, 2 s after the one before.
-    EXPECT_EQ(runs[i].FirstValue, 442);
-    EXPECT_EQ(runs[i].First - runs[i - 1].First, 88200u);
+    std::vector<int16_t> s = RecordedSamples(recorded);
+    // A run per round: the counter sound of 88200 frames, clean between its fades.
+    std::vector<TSoundRun> runs = CounterRuns(s, 4410);
+    ASSERT_GE(runs.size(), 4u);
+    for (size_t i = 1; i < runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Each clean from the end of its fade-in, frame 441, on, 2 s after the
+      // one before; the one before clean up to where its fade-out begins, 441
+      // frames before its end (that frame keeps its level: 1 + 87759 mod 20000).
+      EXPECT_EQ(runs[i].FirstValue, 442);
+      EXPECT_EQ(runs[i].First - runs[i - 1].First, 88200u);
+      EXPECT_GE(runs[i - 1].LastValue, 7760);
+    }
+    // Silence only where two fades meet: the counter's first values (1, 2, ...)
+    // under the fades-in round to 0 for some 45 frames; nothing near a hole of
+    // 10 ms between two rounds.
+    size_t longest = 0;
+    for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+      run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
   }
-  // Silence only where two fades meet: the counter's first values (1, 2, ...)
-  // under the fades-in round to 0 for some 45 frames; nothing near a hole of
-  // 10 ms between two rounds.
-  size_t longest = 0;
-  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
-    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
 }
 
 // Synced music held at a pause barrier, on the real clock: its sound ends on

@@ -141,7 +141,7 @@ void TPlaySequence::Run(double a) {
   if (repeat) {
     if (count == 0 || fList.TotalLength() <= 0) return;
   } else if (a > fList.TotalLength()) {
-    Finish(true);
+    FinishAtEnds(a);
     return;
   }
   size_t k = fNextEntry;
@@ -187,6 +187,16 @@ void TPlaySequence::Finish(bool forced) {
   fFinished = true;
   LogLine("Finally sequence stop " + Number(fPlayer.Clock() - fStartClock));
   for (auto& channel : fChannels) DropChannel(*channel, "Stop Channel: ");
+  fChannels.clear();
+}
+
+void TPlaySequence::FinishAtEnds(double a) {
+  if (fFinished) return;
+  fFinished = true;
+  LogLine("Finally sequence stop " + Number(fPlayer.Clock() - fStartClock));
+  // The clock may run ahead of what the device has played (a loaded machine):
+  // a sound still playing ends at its own end, never as soon as it can.
+  for (auto& channel : fChannels) DropChannel(*channel, "Stop Channel: ", a, channel->End);
   fChannels.clear();
 }
 

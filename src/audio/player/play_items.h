@@ -80,6 +80,9 @@ class TPlaySequence final : public TPlayItem {
  private:
   // Requests, starts and ends channels for time a inside the play list.
   void Run(double a);
+  // Time a lies past the end of the play list: the sequence is done, each of
+  // its sounds ending on its own last sample.
+  void FinishAtEnds(double a);
   // Before a synced sequence starts: its channels that start within the
   // schedule lead of show time x go to the device now, to start at their frame.
   void StartAhead(double x);
