@@ -106,7 +106,8 @@ int64_t TPlaySequence::FrameOf(double a) {
 }
 
 void TPlaySequence::StartChannel(TVivChannel& channel, double a) {
-  if (!channel.Ready || channel.Playing || a + TVivMusicPlayer::kScheduleLead < channel.StartAt)
+  if (!channel.Ready || channel.Playing ||
+      a + TVivMusicPlayer::kStartLead + fPlayer.DeviceAhead() < channel.StartAt)
     return;
   // One that starts later than now joins the sound before it at its very frame;
   // one due already is heard from the run's first sound on, with the clock.
@@ -245,7 +246,8 @@ void TPlayComment::Update(bool running, double x) {
     Finish(true);
   } else if (fChannel->Playing) {
     if (!running && fStopWhenPaused) fChannel->Stop(fPlayer.StopTime());
-  } else if (running && x + TVivMusicPlayer::kScheduleLead >= fChannel->StartAt) {
+  } else if (running &&
+             x + TVivMusicPlayer::kStartLead + fPlayer.DeviceAhead() >= fChannel->StartAt) {
     // One due later goes to the device now and starts at its very frame; a
     // stopped channel resumes where it stopped.
     bool ahead = fChannel->StartAt > x;
