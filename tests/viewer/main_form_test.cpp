@@ -382,10 +382,11 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
     Open(path);
     fForm->SetPause(false);
     // Until the slide has gone round twice and played on a little, and the
-    // device has played as much (sound begins a little after the start).
+    // device has played four seconds (sound begins a little after the start,
+    // later on a slow build).
     int rounds = 0;
     double last = 0;
-    const uintmax_t enough = 3 * 44100 * 4;
+    const uintmax_t enough = 4 * 44100 * 4;
     ASSERT_TRUE(Pump([&] {
       double now = Engine().CurrentTime();
       if (now < last) ++rounds;
