@@ -415,92 +415,129 @@ TEST_F(MainFormTest, NavigationAndAPauseLeaveNoHolesInTheMusic) {
   }
 }
 
+// A sound device on SDL's disk driver: on time, or playing slower or faster
+// than the system clock runs (a loaded machine: the clock, which follows the
+// device by at most 1 ms in 10, runs ahead of what is heard or behind it).
+struct TDiskDevice {
+  const char* Name;
+  const char* DelayMs;  // the driver's wait after each piece of 1024 frames (none: its 23 ms)
+};
+const TDiskDevice kDiskDevices[] = {
+    {"on time", nullptr}, {"behind the clock", "30"}, {"ahead of the clock", "20"}};
+
 // A slide that loops, with synced music of the counter sound, on the real
 // clock: the music goes round with the slide, each round (the slide's second,
 // from music frame 0) starting on the very frame where the last one ends. The
 // music's own fades (10 ms out at the loop's end, 10 ms in at its start) are
 // all that lies between two rounds: no hole.
 TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
-  std::string recorded = fFolder / "loop.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-  std::string path = fFolder / "loop.vxshow";
-  WriteSyncedMusicShow(path, Windowed(),
-                       "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
-                       "opt_synchpos2=2000\n[Slide1]\nPers_EndAction=loop\n",
-                       2000);
-  fRealClock = true;
-  Open(path);
-  fForm->SetPause(false);
-  // Until the slide has gone round twice and played on a little.
-  int rounds = 0;
-  double last = 0;
-  ASSERT_TRUE(Pump([&] {
-    double now = Engine().CurrentTime();
-    if (now < last) ++rounds;
-    last = now;
-    return rounds >= 2 && Engine().Playing() && now >= 300;
-  }));
-  fForm.reset();
-  TChannelKiller::Shutdown();
+  for (const TDiskDevice& device : kDiskDevices) {
+    SCOPED_TRACE(device.Name);
+    std::string recorded = fFolder / "loop.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+    if (device.DelayMs) setenv("SDL_DISKAUDIODELAY", device.DelayMs, 1);
+    std::string path = fFolder / "loop.vxshow";
+    WriteSyncedMusicShow(path, Windowed(),
+                         "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
+                         "opt_synchpos2=2000\n[Slide1]\nPers_EndAction=loop\n",
+                         2000);
+    fRealClock = true;
+    Open(path);
+    fForm->SetPause(false);
+    // Until the slide has gone round twice and played on a little, and the
+    // device has played four seconds (sound begins a little after the start,
+    // later on a slow build).
+    int rounds = 0;
+    double last = 0;
+    const uintmax_t enough = 4 * 44100 * 4;
+    ASSERT_TRUE(Pump([&] {
+      double now = Engine().CurrentTime();
+      if (now < last) ++rounds;
+      last = now;
+      std::error_code error;
+      return rounds >= 2 && Engine().Playing() && now >= 300 &&
+             std::filesystem::file_size(recorded, error) >= enough && !error;
+    }));
+    fForm.reset();
+    TChannelKiller::Shutdown();
+    unsetenv("SDL_DISKAUDIODELAY");
 
-  std::vector<int16_t> s = RecordedSamples(recorded);
-  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
-  ASSERT_GE(runs.size(), 3u);
-  for (size_t i = 1; i < runs.size(); ++i) {
-    SCOPED_TRACE(i);
-    // Each clean from the end of its fade-in, frame 441, on, 1 s after the one before.
-    EXPECT_EQ(runs[i].FirstValue, 442);
-    EXPECT_EQ(runs[i].First - runs[i - 1].First, 44100u);
+    std::vector<int16_t> s = RecordedSamples(recorded);
+    std::vector<TSoundRun> runs = CounterRuns(s, 4410);
+    ASSERT_GE(runs.size(), 3u);
+    for (size_t i = 1; i < runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Each clean from the end of its fade-in, frame 441, on, 1 s after the one before.
+      EXPECT_EQ(runs[i].FirstValue, 442);
+      EXPECT_EQ(runs[i].First - runs[i - 1].First, 44100u);
+    }
+    // Silence only where two fades meet (the counter's first values under a
+    // fade-in round to 0 for some 45 frames): no hole of 10 ms at the loop.
+    size_t longest = 0;
+    for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+      run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
   }
-  // Silence only where two fades meet (the counter's first values under a
-  // fade-in round to 0 for some 45 frames): no hole of 10 ms at the loop.
-  size_t longest = 0;
-  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
-    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
 }
 
 // A show that repeats, with synced music as long as the show, on the real
 // clock: each round's music follows the last one's to the sample. The music's
 // own fades (10 ms out at its end, 10 ms in at its start) are all that lies
-// between two rounds: no hole.
+// between two rounds: no hole. Also where the device runs behind the clock, so
+// that the show reaches the end of a round before its last part has been
+// heard, or ahead of it, so that the device is nearer a round's end than the show.
 TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
-  std::string recorded = fFolder / "repeat.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-  std::string path = fFolder / "repeat.vxshow";
-  WriteSyncedMusicShow(path, Windowed(),
-                       "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
-                       2000);
-  fRealClock = true;
-  Open(path);
-  fForm->SetPause(false);
-  ASSERT_TRUE(Pump([&] { return Engine().Playing() && Engine().CurrentTime() >= 6500; }));
-  fForm.reset();
-  TChannelKiller::Shutdown();
+  for (const TDiskDevice& device : kDiskDevices) {
+    SCOPED_TRACE(device.Name);
+    std::string recorded = fFolder / "repeat.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+    if (device.DelayMs) setenv("SDL_DISKAUDIODELAY", device.DelayMs, 1);
+    std::string path = fFolder / "repeat.vxshow";
+    WriteSyncedMusicShow(path, Windowed(),
+                         "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
+                         2000);
+    fRealClock = true;
+    Open(path);
+    fForm->SetPause(false);
+    // Until the device has played three rounds and some of the fourth: the
+    // clock may be ahead of it, and sound begins a little after the start.
+    const uintmax_t enough = 7 * 44100 * 4;
+    ASSERT_TRUE(Pump([&] {
+      std::error_code error;
+      return Engine().Playing() && Engine().CurrentTime() >= 6500 &&
+             std::filesystem::file_size(recorded, error) >= enough && !error;
+    }));
+    fForm.reset();
+    TChannelKiller::Shutdown();
+    unsetenv("SDL_DISKAUDIODELAY");
 
-  std::vector<int16_t> s = RecordedSamples(recorded);
-  // A run per round: the counter sound of 88200 frames, clean between its fades.
-  std::vector<TSoundRun> runs = CounterRuns(s, 4410);
-  ASSERT_GE(runs.size(), 4u);
-  for (size_t i = 1; i < runs.size(); ++i) {
-    SCOPED_TRACE(i);
-    // Each clean from the end of its fade-in, frame 441, on, 2 s after the one before.
-    EXPECT_EQ(runs[i].FirstValue, 442);
-    EXPECT_EQ(runs[i].First - runs[i - 1].First, 88200u);
+    std::vector<int16_t> s = RecordedSamples(recorded);
+    // A run per round: the counter sound of 88200 frames, clean between its fades.
+    std::vector<TSoundRun> runs = CounterRuns(s, 4410);
+    ASSERT_GE(runs.size(), 4u);
+    for (size_t i = 1; i < runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Each clean from the end of its fade-in, frame 441, on, 2 s after the
+      // one before; the one before clean up to where its fade-out begins, 441
+      // frames before its end (that frame keeps its level: 1 + 87759 mod 20000).
+      EXPECT_EQ(runs[i].FirstValue, 442);
+      EXPECT_EQ(runs[i].First - runs[i - 1].First, 88200u);
+      EXPECT_GE(runs[i - 1].LastValue, 7760);
+    }
+    // Silence only where two fades meet: the counter's first values (1, 2, ...)
+    // under the fades-in round to 0 for some 45 frames; nothing near a hole of
+    // 10 ms between two rounds.
+    size_t longest = 0;
+    for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+      run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
   }
-  // Silence only where two fades meet: the counter's first values (1, 2, ...)
-  // under the fades-in round to 0 for some 45 frames; nothing near a hole of
-  // 10 ms between two rounds.
-  size_t longest = 0;
-  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
-    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
 }
 
 // Synced music held at a pause barrier, on the real clock: its sound ends on

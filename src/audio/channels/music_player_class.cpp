@@ -60,6 +60,11 @@ int64_t TMusicPlayerClass::DeviceFrameAt(double ms) {
   return fTimer ? fTimer->DeviceFrameAt(ms) : -1;
 }
 
+double TMusicPlayerClass::MixedTime() {
+  if (!DeviceOK()) return -1;
+  return TimeAtFrame(int64_t(fDevice->MixedFrames()));
+}
+
 double TMusicPlayerClass::TimeAtFrame(int64_t deviceFrame) {
   std::lock_guard lock(fTimerLock);
   return fTimer ? fTimer->TimeAtFrame(deviceFrame) : -1;

@@ -48,6 +48,9 @@ class TMusicPlayerClass final : public TMusicPlayer {
   double GetEngineTime() override;
   // The device frame heard at engine time ms; -1 while the clock does not know.
   int64_t DeviceFrameAt(double ms);
+  // The engine time of what the device has mixed so far, which may run ahead
+  // of the clock; -1 while the clock does not know.
+  double MixedTime();
   // The engine time at which a device frame is heard; -1 while not known.
   double TimeAtFrame(int64_t deviceFrame);
   TRef<TChannel> CreateChannel(const std::string& description, double startMs) override;

@@ -49,8 +49,7 @@ class TSdlWaveOutDevice final : public TWaveOutDevice {
   // Frames the device takes at each callback: data that far ahead of what it has
   // taken may already be gone before a write lands.
   size_t CallbackFrames() const { return fCallbackFrames; }
-  // Device frames mixed so far: a frame before this one may already be heard.
-  uint64_t MixedFrames() const { return fMixedFrames.load(); }
+  uint64_t MixedFrames() const override { return fMixedFrames.load(); }
   void AddVoice(TOutputVoice* voice);
   // Once this returns the callback does not touch the voice any more.
   void RemoveVoice(TOutputVoice* voice);

@@ -114,6 +114,8 @@ class TWaveOutDevice : public TRefObject {
   // be heard on time, in ms: what the device takes at once, and the setting up
   // of a buffer's thread.
   virtual double StartLeadMs() const = 0;
+  // Device frames mixed so far: a frame before this one may already be heard.
+  virtual uint64_t MixedFrames() const = 0;
 };
 
 // Opens the system's default output; check DeviceOK(). The device is asked for the

@@ -106,7 +106,8 @@ int64_t TPlaySequence::FrameOf(double a) {
 }
 
 void TPlaySequence::StartChannel(TVivChannel& channel, double a) {
-  if (!channel.Ready || channel.Playing || a + TVivMusicPlayer::kScheduleLead < channel.StartAt)
+  if (!channel.Ready || channel.Playing ||
+      a + TVivMusicPlayer::kStartLead + fPlayer.DeviceAhead() < channel.StartAt)
     return;
   // One that starts later than now joins the sound before it at its very frame;
   // one due already is heard from the run's first sound on, with the clock.
@@ -141,7 +142,7 @@ void TPlaySequence::Run(double a) {
   if (repeat) {
     if (count == 0 || fList.TotalLength() <= 0) return;
   } else if (a > fList.TotalLength()) {
-    Finish(true);
+    FinishAtEnds(a);
     return;
   }
   size_t k = fNextEntry;
@@ -190,6 +191,16 @@ void TPlaySequence::Finish(bool forced) {
   fChannels.clear();
 }
 
+void TPlaySequence::FinishAtEnds(double a) {
+  if (fFinished) return;
+  fFinished = true;
+  LogLine("Finally sequence stop " + Number(fPlayer.Clock() - fStartClock));
+  // The clock may run ahead of what the device has played (a loaded machine):
+  // a sound still playing ends at its own end, never as soon as it can.
+  for (auto& channel : fChannels) DropChannel(*channel, "Stop Channel: ", a, channel->End);
+  fChannels.clear();
+}
+
 void TPlaySequence::EndAt(double time) {
   // Free-running music does not follow the show round a loop.
   if (fSynced) HandOver(time);
@@ -235,7 +246,8 @@ void TPlayComment::Update(bool running, double x) {
     Finish(true);
   } else if (fChannel->Playing) {
     if (!running && fStopWhenPaused) fChannel->Stop(fPlayer.StopTime());
-  } else if (running && x + TVivMusicPlayer::kScheduleLead >= fChannel->StartAt) {
+  } else if (running &&
+             x + TVivMusicPlayer::kStartLead + fPlayer.DeviceAhead() >= fChannel->StartAt) {
     // One due later goes to the device now and starts at its very frame; a
     // stopped channel resumes where it stopped.
     bool ahead = fChannel->StartAt > x;

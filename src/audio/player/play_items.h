@@ -80,15 +80,18 @@ class TPlaySequence final : public TPlayItem {
  private:
   // Requests, starts and ends channels for time a inside the play list.
   void Run(double a);
+  // Time a lies past the end of the play list: the sequence is done, each of
+  // its sounds ending on its own last sample.
+  void FinishAtEnds(double a);
   // Before a synced sequence starts: its channels that start within the
-  // schedule lead of show time x go to the device now, to start at their frame.
+  // start lead of show time x go to the device now, to start at their frame.
   void StartAhead(double x);
   // The device frame heard at time a of the play list; -1 when not known.
   int64_t FrameOf(double a);
   // Time a of the play list on the show's time line (synced) or the clock's.
   double TimeLine(double a) const;
   // A channel due at a: at once when its time has come, at its own frame when
-  // that is within the schedule lead.
+  // that is within the start lead.
   void StartChannel(TVivChannel& channel, double a);
   void UpdateReady();
 

@@ -20,6 +20,8 @@ constexpr double SlowStepMs = 2;
 constexpr int32_t StartFadeMs = 10;
 // How long a run waits for a device that has not been heard yet (ms).
 constexpr double RunWaitMs = 500;
+// The most the device is taken to run ahead of the clock (ms).
+constexpr double MaxDeviceAheadMs = 1000;
 // Show repetitions scheduled in one pass at most (a show of a few ms must not
 // make thousands of sequences).
 constexpr int64_t MaxLoopsPerSchedule = 100;
@@ -257,6 +259,14 @@ void TVivMusicPlayer::FollowRunSound() {
   fRunHeld = false;
 }
 
+double TVivMusicPlayer::MixedAhead(double timeLine) {
+  double mixed = fEngine ? fEngine->MixedTime() : -1;
+  if (mixed < 0) return 0;
+  std::lock_guard lock(fLock);
+  if (!fRunning || fRunHeld) return 0;
+  return std::clamp(mixed - fTimeValue - timeLine, 0.0, MaxDeviceAheadMs);
+}
+
 double TVivMusicPlayer::StoppedSoundEnd() const {
   // Where the sound stopped by the pause ends, on the items' time line: the
   // main music's if it follows the show, else the comment's.
@@ -417,7 +427,7 @@ void TVivMusicPlayer::GoRound(bool running, double timeLine) {
   }
   // Items of rounds gone by end on their round's last sample; those of the
   // current round are told so ahead, so that they end there to the sample.
-  bool ending = running && show + kScheduleLead >= limit;
+  bool ending = running && show + kScheduleLead + fDeviceAhead >= limit;
   for (size_t i = 0; i < fItems.size(); ++i) {
     TPlayItem& item = *fItems[i];
     if (item.Finished() || item.Round() > fRounds || (item.Round() == fRounds && !ending)) continue;
@@ -443,6 +453,7 @@ void TVivMusicPlayer::LoopBody() {
   if (!running) fPauseWanted = false;
   double stopLead = pausing && fEngine && SoundStopsOnPause() ? fEngine->StopLeadMs() : 0;
   running = running && !pausing;
+  fDeviceAhead = running ? MixedAhead(d) : 0;
   double limit = fLimit.load();
   // The items' time line: at a loop it goes on through the rounds, else it ends
   // at the limit.
@@ -466,7 +477,7 @@ void TVivMusicPlayer::LoopBody() {
   // end): stopped a little before it, it ends at the limit's very sample
   // instead of letting what follows be heard until the engine pauses the player.
   bool sounding = running && !(!looping && limit < kNoLimit && fEngine &&
-                               d >= limit - fEngine->StopLeadMs() - LoopPauseMs / 2);
+                               d + fDeviceAhead >= limit - fEngine->StopLeadMs() - LoopPauseMs / 2);
   fStopTime = running && !sounding ? limit : -1;
   for (size_t i = 0; i < fItems.size(); ++i)
     if (!fItems[i]->Finished()) fItems[i]->Update(sounding, d);

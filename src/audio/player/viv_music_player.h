@@ -26,9 +26,13 @@ class TVivMusicPlayer : public TVivThread {
   // Sounds are asked for this far ahead of the clock (ms).
   static constexpr double kPreloadWindow = 5000;
   static constexpr double kNoLimit = 2147483647.0;
-  // Sounds that start or end at a known time are handed to the device this far
-  // ahead (ms), so that they start and end there to the sample.
+  // Sounds that end at a known time are told so this far ahead (ms), so that
+  // they end there to the sample.
   static constexpr double kScheduleLead = 150;
+  // Sounds that start at a known time are handed to the device this far ahead
+  // (ms): set to start on their frame they wait for it, so a player thread held
+  // up on a loaded machine for less than this still starts them there.
+  static constexpr double kStartLead = 500;
   // Loops shorter than this (ms) are not gone round by the music itself: its
   // rounds would follow each other faster than they can be handed over.
   static constexpr double kMinLoopMs = 300;
@@ -66,6 +70,10 @@ class TVivMusicPlayer : public TVivThread {
   // when that is not known (no device, paused).
   int64_t ShowTimeFrame(double time);
   int64_t ClockFrame(double clock);
+  // How far the device has mixed ahead of the clock (ms, 0 when not): on a
+  // loaded machine the clock may follow it from behind, and what is handed to
+  // the device ahead of a time must be so ahead of the device's time.
+  double DeviceAhead() const { return fDeviceAhead; }
   // The device frame at which the sound of the current run begins: a channel
   // due at or before the time the run started from is heard from there, with
   // the clock. -1 when not known.
@@ -118,6 +126,8 @@ class TVivMusicPlayer : public TVivThread {
   void Run();
   // Once the run's first sound is heard, the music time runs from there.
   void FollowRunSound();
+  // How far the items' time line at what the device has mixed lies beyond timeLine.
+  double MixedAhead(double timeLine);
   // After the pass that stopped the sound: the music time stops where it ends.
   void FinishPause(double stopLead);
   double StoppedSoundEnd() const;
@@ -140,6 +150,7 @@ class TVivMusicPlayer : public TVivThread {
   TPlayComment* fCurrentComment = nullptr;
   int32_t fItemCounter = 0;
   double fStopTime = -1;
+  double fDeviceAhead = 0;
   TRef<TVivChannel> fMainChannel;
   double fMainEnd = 0;
   bool fMainSynced = false;
