@@ -269,6 +269,7 @@ TNavRect TGridNavBar::ButtonRect(size_t index) const {
 }
 
 TNavButtonState TGridNavBar::ButtonState(size_t index) const {
+  if (!CanAct(index)) return TNavButtonState::Disabled;
   auto i = static_cast<int32_t>(index);
   if (fPressed == i && fHover == i) return TNavButtonState::Pressed;
   if (fHover == i && fPressed < 0) return TNavButtonState::Hover;
@@ -283,8 +284,19 @@ int32_t TGridNavBar::ButtonAt(int32_t x, int32_t y) const {
 
 bool TGridNavBar::ShowPlaying() const { return fSetup.Show.IsPlaying && fSetup.Show.IsPlaying(); }
 
+bool TGridNavBar::CanAct(size_t index) const {
+  return !fSetup.Show.CanAct || fSetup.Show.CanAct(ButtonCommand(index));
+}
+
+std::vector<bool> TGridNavBar::ActingButtons() const {
+  std::vector<bool> acting(fShown.size());
+  for (size_t i = 0; i < fShown.size(); ++i) acting[i] = CanAct(i);
+  return acting;
+}
+
 bool TGridNavBar::NeedsRedraw() const {
-  return fHover != fDrawnHover || fPressed != fDrawnPressed || ShowPlaying() != fDrawnPlaying;
+  return fHover != fDrawnHover || fPressed != fDrawnPressed || ShowPlaying() != fDrawnPlaying ||
+         ActingButtons() != fDrawnActing;
 }
 
 void TGridNavBar::DrawLook(TBitmap& canvas, const TStateLook& look, bool playing,
@@ -355,6 +367,7 @@ void TGridNavBar::Draw(TBitmap& target, int32_t left, int32_t top, float opacity
   fDrawnHover = fHover;
   fDrawnPressed = fPressed;
   fDrawnPlaying = ShowPlaying();
+  fDrawnActing = ActingButtons();
   if (fWidth <= 0 || fHeight <= 0) return;
   BlendScaled(target, *Compose(), left, top, fWidth, fHeight, opacity);
 }

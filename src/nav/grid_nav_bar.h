@@ -77,6 +77,10 @@ class TGridNavBar : public TNavBar {
   void Arrange();
   int32_t ButtonAt(int32_t x, int32_t y) const;
   bool ShowPlaying() const;
+  // Whether the shown button's command would move the show now; those that
+  // cannot are drawn disabled.
+  bool CanAct(size_t index) const;
+  std::vector<bool> ActingButtons() const;
   void DrawLook(TBitmap& canvas, const TStateLook& look, bool playing, const TNavRect& place,
                 bool grey) const;
 
@@ -98,6 +102,7 @@ class TGridNavBar : public TNavBar {
   // What the last Draw showed, to tell when to draw again.
   int32_t fDrawnHover = -2, fDrawnPressed = -2;
   bool fDrawnPlaying = false;
+  std::vector<bool> fDrawnActing;
 };
 
 }  // namespace viv

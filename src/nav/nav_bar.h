@@ -72,6 +72,9 @@ struct TNavShowLink {
   std::function<double()> Volume;         // master volume 0 to 1
   std::function<void(double volume)> SetVolume;
   std::function<bool()> IsPlaying;
+  // Whether the command would move the show at ShowTime (Previous on the
+  // first slide cannot); empty: every command can.
+  std::function<bool(TNavCommand command)> CanAct;
 };
 
 // Options of the show that the bar applies itself.

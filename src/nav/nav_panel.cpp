@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "engine/composition/third_slide.h"
 #include "image/bitmap_store.h"
+#include "show/viv_source.h"
 
 namespace viv {
 
@@ -51,6 +52,12 @@ bool TNavPanel::LoadBar(const TOverlayPanelContext& context) {
     auto go = context.GoToPosition;
     setup.Show.Seek = [go](double time) {
       go(static_cast<int32_t>(std::clamp(std::round(time), 0.0, 2147483647.0)));
+    };
+  }
+  if (context.Source && context.Source->SlideCount() > 0) {
+    TRef<TVivSource> source = context.Source;
+    setup.Show.CanAct = [this, source](TNavCommand command) {
+      return NavCommandCanAct(source->Timeline(), command, fShowTime);
     };
   }
   fCache = MakeRef<TBmpCache>(AccessorTextureLoader(context.Accessor));
@@ -115,6 +122,20 @@ std::optional<TVivActionInfo> ActionForNavCommand(TNavCommand command) {
     case TNavCommand::None: break;
   }
   return std::nullopt;
+}
+
+bool NavCommandCanAct(const TSlideTimeline& timeline, TNavCommand command, double showTime) {
+  // Before the first slide's end (the lead-in counts as the first slide).
+  bool first = timeline.FindSlideAtTime(showTime) <= 0;
+  switch (command) {
+    case TNavCommand::Backward:
+    case TNavCommand::Home: return !first;
+    case TNavCommand::Forward:
+      // A repeating show goes on past its last slide.
+      return timeline.RepeatMode() == TRepeatMode::Repeat ||
+             timeline.FindSlideAtTime(showTime) < timeline.SlideCount() - 1;
+    default: return true;
+  }
 }
 
 std::vector<TNavCommand> WantedButtons(const std::vector<std::string>& names,

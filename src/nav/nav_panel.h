@@ -15,6 +15,8 @@
 
 namespace viv {
 
+class TSlideTimeline;
+
 class TNavPanel : public TOverlayPanel {
  public:
   // Bar textures are drawn for a screen of this height at their own pixels,
@@ -54,6 +56,10 @@ class TNavPanel : public TOverlayPanel {
 // The user command of a panel command: exit, previous and next slide, help,
 // pause or play, print, the first slide.
 std::optional<TVivActionInfo> ActionForNavCommand(TNavCommand command);
+// Whether the command would move the show at the time: previous and the first
+// slide cannot on the first slide, next cannot on the last one of a show that
+// does not repeat. The timeline must have slides.
+bool NavCommandCanAct(const TSlideTimeline& timeline, TNavCommand command, double showTime);
 // The wanted buttons of the options that the bar offers, in order.
 std::vector<TNavCommand> WantedButtons(const std::vector<std::string>& names,
                                        const std::vector<TNavCommand>& offered);

@@ -166,6 +166,77 @@ TEST_F(NavPanelTest, ClicksGiveUserCommandsAndTheHoveredButtonItsHoverTexture) {
   EXPECT_EQ(PanelPixel(34, 10), test::kPlayWhite);
 }
 
+TEST_F(NavPanelTest, ButtonsThatCannotActAreDrawnGreyWhenTheBarAsksForIt) {
+  // Two slides ending at 1000 and 2000 ms; the bar at (0, 0) at its own
+  // pixels: forward at x 6 to 15, backward at 18 to 27. Grey by luma:
+  // yellow (255 x 299 + 255 x 587 + 500) / 1000 = 226, blue (255 x 114 +
+  // 500) / 1000 = 29.
+  constexpr uint32_t kGreyYellow = 0xFFE2E2E2, kGreyBlue = 0xFF1D1D1D;
+  struct TCase {
+    const char* Name;
+    bool Grey;
+    const char* Repeat;
+    double Time;
+    uint32_t Forward, Backward;
+  };
+  const TCase kCases[] = {
+      {"first slide: no previous", true, "stop", 0, test::kForwardBlue, kGreyYellow},
+      {"last slide: no next", true, "stop", 1500, kGreyBlue, test::kBackwardYellow},
+      {"a repeating show goes on", true, "repeat", 1500, test::kForwardBlue, test::kBackwardYellow},
+      {"without GrayDisabled the normal look", false, "stop", 0, test::kForwardBlue,
+       test::kBackwardYellow},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    fShow.Write("bar/NavBar.ini", test::BarDescription("1,1", c.Grey ? "GrayDisabled=1\n" : ""));
+    Open(std::string(kPanelKeys) + "opt_cp=Left-Top\nopt_repeat=" + c.Repeat + "\n");
+    ASSERT_TRUE(Panel());
+    fOverlay->Update(c.Time);
+    EXPECT_EQ(PanelPixel(10, 10), c.Forward);
+    EXPECT_EQ(PanelPixel(22, 10), c.Backward);
+  }
+  // Back on the first slide the look follows.
+  fOverlay->Update(1500);
+  fOverlay->Update(0);
+  EXPECT_EQ(PanelPixel(22, 10), test::kBackwardYellow);
+}
+
+TEST_F(NavPanelTest, AFadedOutBarLeavesItsClicksToTheShow) {
+  // Hidden from the start; the clock stands still, so it stays so.
+  Open(std::string(kPanelKeys) + "opt_cp=Left-Top\nopt_hidenavbar=1\n");
+  ASSERT_TRUE(Panel());
+  ASSERT_EQ(fOverlay->PanelOpacity(), 0);
+  for (TMouseEvent event : {TMouseEvent::Move, TMouseEvent::Press, TMouseEvent::Release}) {
+    TThirdSlide::THit hit = Mouse(event, 10, 10);
+    EXPECT_FALSE(hit.Consumed);
+    EXPECT_FALSE(hit.OverPanel);
+    EXPECT_FALSE(hit.OverButton);
+    EXPECT_FALSE(hit.Action);
+  }
+  // Nor does the pointer resting there bring it back.
+  fOverlay->Update(0);
+  EXPECT_EQ(fOverlay->PanelOpacity(), 0);
+}
+
+TEST_F(NavPanelTest, ADragBegunOnTheBarIsTheBarsUntilItsRelease) {
+  Open(std::string(kPanelKeys) + "opt_cp=Left-Top\n");
+  ASSERT_TRUE(Panel());
+  EXPECT_TRUE(Mouse(TMouseEvent::Press, 10, 10).Consumed);
+  for (TMouseEvent event : {TMouseEvent::Move, TMouseEvent::Release}) {
+    TThirdSlide::THit hit = Mouse(event, 500, 500);
+    EXPECT_TRUE(hit.Consumed);
+    EXPECT_TRUE(hit.OverPanel);
+    EXPECT_FALSE(hit.Action);  // a press and a release on no one button
+  }
+  // After the release the show has the pointer again.
+  for (TMouseEvent event : {TMouseEvent::Move, TMouseEvent::Press, TMouseEvent::Release})
+    EXPECT_FALSE(Mouse(event, 500, 500).Consumed);
+  // And a drag begun off the bar stays the show's when it ends on the bar.
+  Mouse(TMouseEvent::Press, 500, 500);
+  TThirdSlide::THit onBar = Mouse(TMouseEvent::Release, 10, 10);
+  EXPECT_FALSE(onBar.Action);
+}
+
 TEST_F(NavPanelTest, ABrokenOrMissingDescriptionGivesNoBarAndTheLogSaysWhy) {
   struct TCase {
     const char* File;

@@ -2,8 +2,10 @@
 // where the placement rules put it (read back from the screen, not from a
 // capture), the hovered button in its hover look with the hand cursor's flag,
 // clicks on forward and backward moving between slides, a hiding bar fading
-// out while the mouse rests and back on a move, and a broken description
-// leaving the show to play without a bar.
+// out while the mouse rests and back on a move, clicks where a faded-out bar
+// was reaching the slide, a drag begun on the bar ending without the show's
+// mouse command, and a broken description leaving the show to play without a
+// bar.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,10 +59,14 @@ class NavWindowTest : public ::testing::Test {
     SDL_Quit();
   }
 
-  void Open(const std::string& mainKeys, const std::string& description = test::BarDescription()) {
+  // slideAction: the action of slide 1's box, which fills the slide.
+  void Open(const std::string& mainKeys, const std::string& description = test::BarDescription(),
+            const std::string& slideAction = {}) {
+    std::string show = test::EvenShow(3, 1000, 0, mainKeys);
+    if (!slideAction.empty())
+      show.insert(show.find("GUID=b1\n") + 8, "Action=" + slideAction + "\n");
     std::vector<TPackSource> sources = {
-        {"Project.viv", "", "\xEF\xBB\xBF" + test::EvenShow(3, 1000, 0, mainKeys),
-         TPackMethod::Deflated},
+        {"Project.viv", "", "\xEF\xBB\xBF" + show, TPackMethod::Deflated},
         {"bar\\NavBar.ini", "", description, TPackMethod::Stored}};
     for (const auto& [name, bitmap] : test::BarTextures())
       sources.push_back({name, "", EncodePng(*bitmap), TPackMethod::Stored});
@@ -98,17 +104,19 @@ class NavWindowTest : public ::testing::Test {
     event.motion.y = y;
     fForm->HandleEvent(event);
   }
+  // The left button down or up.
+  void Button(uint32_t type, int32_t x, int32_t y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    fForm->HandleEvent(event);
+  }
   void Click(int32_t x, int32_t y) {
     Move(x, y);
-    for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event event{};
-      event.type = type;
-      event.button.button = SDL_BUTTON_LEFT;
-      event.button.clicks = 1;
-      event.button.x = x;
-      event.button.y = y;
-      fForm->HandleEvent(event);
-    }
+    for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) Button(type, x, y);
   }
   // Mouse input is ignored for the first second of a window.
   void WaitOutMouseQuiet() {
@@ -161,6 +169,38 @@ TEST_F(NavWindowTest, AHidingBarFadesOutWhileTheMouseRestsAndBackOnAMove) {
   EXPECT_TRUE(ShowsSoon(kForwardX, kButtonY, kFirstSlide));
   Move(113, 103);
   EXPECT_TRUE(ShowsSoon(kForwardX, kButtonY, test::kForwardBlue & 0xFFFFFF));
+}
+
+TEST_F(NavWindowTest, AClickWhereTheFadedOutBarWasReachesTheSlide) {
+  // The bar starts hidden and no move wakes it; slide 1 takes a click to the next.
+  Open(std::string(kWindowKeys) + "opt_hidenavbar=1\nopt_nav_hideinterval=1\n",
+       test::BarDescription(), "nextslide");
+  EXPECT_TRUE(ShowsSoon(kBackwardX, kButtonY, kFirstSlide));
+  WaitOutMouseQuiet();
+  const double second = Second();
+  Click(kBackwardX, kButtonY);  // its move is only remembered
+  EXPECT_TRUE(Pump([&] { return At(second); }));
+}
+
+TEST_F(NavWindowTest, ADragBegunOnTheBarDoesNotRunTheMouseCommandOnItsRelease) {
+  // A left click on the show goes to the first slide.
+  Open(std::string(kWindowKeys) + "opt_leftmouse=Go to first\n");
+  EXPECT_TRUE(ShowsSoon(kForwardX, kButtonY, test::kForwardBlue & 0xFFFFFF));
+  WaitOutMouseQuiet();
+  const double second = Second();
+  const double third =
+      static_cast<double>(fForm->Source()->Timeline().NextSlidePosition(second, true));
+  Click(kForwardX, kButtonY);
+  ASSERT_TRUE(Pump([&] { return At(second); }));
+  // Pressed on backward, let go over the slide: neither the bar's command
+  // nor the show's.
+  Move(kBackwardX, kButtonY);
+  Button(SDL_MOUSEBUTTONDOWN, kBackwardX, kButtonY);
+  Move(200, 100);
+  Button(SDL_MOUSEBUTTONUP, 200, 100);
+  // Had the release gone to the show, forward would lead back to the second slide.
+  Click(kForwardX, kButtonY);
+  EXPECT_TRUE(Pump([&] { return At(third); }));
 }
 
 TEST_F(NavWindowTest, ABrokenDescriptionGivesNoBarAndTheShowPlays) {

@@ -17,6 +17,7 @@
 namespace viv {
 
 struct TNavPanelOptions;
+class TVivSource;
 
 class TOverlayPanel : public TRefObject {
  public:
@@ -41,6 +42,8 @@ struct TOverlayPanelContext {
   std::function<double()> Volume;  // 0 to 1
   std::function<void(double volume)> SetVolume;
   std::function<void(int32_t position)> GoToPosition;  // ms
+  // The show, for its timeline (read-only while the show is open); may be none.
+  TRef<TVivSource> Source;
 };
 
 using TOverlayPanelMaker = std::function<TRef<TOverlayPanel>(const TOverlayPanelContext& context)>;

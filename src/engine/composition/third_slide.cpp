@@ -17,6 +17,8 @@ constexpr double kChangeThreshold = 0.001;
 constexpr float kGoneOpacity = 1;         // percent: a closing dialog below it is removed
 constexpr double kMaxLogoSize = 1000;     // percent of the slide area height
 constexpr double kMaxFade = 3600 * 1000;  // ms; longer fades from a show are cut to this
+// Panel pixels no bar reaches, yet far from overflowing when a bar offsets them.
+constexpr int32_t kFarOutside = 1 << 30;
 
 double SteadyMilliseconds() {
   using namespace std::chrono;
@@ -103,6 +105,7 @@ void TThirdSlide::MakeNavPanel(TSlideProducer& producer) {
   context.Volume = fCallbacks.Volume;
   context.SetVolume = fCallbacks.SetVolume;
   context.GoToPosition = fCallbacks.GoToPosition;
+  context.Source = TRef<TVivSource>(&producer.Source());
   fNavPanel = maker(context);
 }
 
@@ -389,19 +392,30 @@ TThirdSlide::THit TThirdSlide::HitTest(int32_t x, int32_t y, int buttonState, in
       event == TMouseEvent::Move || event == TMouseEvent::Press || event == TMouseEvent::Release;
   if (!fPanel.Enabled || !panelEvent) return hit;
   if (event == TMouseEvent::Move) fDetector.Move(x, y, Now());
+  // A bar faded out is not there: the show gets the clicks where it was.
+  bool inSight = fPanelOpacity > 0;
   for (int32_t index : fPanelSprites) {
-    if (index < 0) continue;
+    if (index < 0 || !inSight) continue;
     const TPixelRect& r = fSprites[static_cast<size_t>(index)].Rect;
-    if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) {
-      hit.OverPanel = hit.Consumed = true;
-      fPointerOverPanel = true;
-    }
+    if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) hit.OverPanel = true;
   }
+  // A press on the bar holds the pointer until its release, wherever that
+  // lands: a drag begun on the bar is the bar's, not the show's. (A release
+  // lost outside the window ends the hold at the next press.)
+  bool held = fPanelHolds && event != TMouseEvent::Press;
+  if (event == TMouseEvent::Press) fPanelHolds = hit.OverPanel;
+  if (event == TMouseEvent::Release) fPanelHolds = false;
+  if (held) hit.OverPanel = true;
+  hit.Consumed = fPointerOverPanel = hit.OverPanel;
   if (fNavPanel && fPanelSprites[0] >= 0) {
-    // A bar faded out has no buttons to press.
     const TPixelRect& r = fSprites[static_cast<size_t>(fPanelSprites[0])].Rect;
-    hit.OverButton = fNavPanel->Mouse(event, x - r.Left, y - r.Top) && fPanelOpacity > 0;
-    if (auto command = fNavPanel->TakeCommand(); command && fPanelOpacity > 0) hit.Action = command;
+    if (inSight || held) {
+      hit.OverButton = fNavPanel->Mouse(event, x - r.Left, y - r.Top) && inSight;
+      if (auto command = fNavPanel->TakeCommand(); command && inSight) hit.Action = command;
+    } else {
+      // Only its hover ends; nothing is pressed on a bar out of sight.
+      fNavPanel->Mouse(TMouseEvent::Move, kFarOutside, kFarOutside);
+    }
   }
   return hit;
 }

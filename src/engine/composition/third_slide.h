@@ -170,6 +170,7 @@ class TThirdSlide : public TDrawItem {
   double fPanelFadeStart = 0, fPanelFadeEnd = 0;
   float fPanelOpacity = 100;
   bool fPointerOverPanel = false;
+  bool fPanelHolds = false;  // a press on the bar waits for its release
   bool fChanged = true;
 };
 
