@@ -6,7 +6,10 @@
 // more as slides come and go, so each end of the growth is a mean over a
 // window of samples: the minute from 60 s on, and the last minute (windows
 // shorter than a minute when the run is shorter than three minutes).
-// Duration: --minutes M, else VIV_BENCH_MEMORY_MINUTES, else 10.
+// Duration: --minutes M, else VIV_BENCH_MEMORY_MINUTES, else 10. Pictures:
+// --pictures N distinct files (default 3); with 3 every picture comes back
+// while the slide that showed it last may still hold it, with more each
+// slide's picture is its own, as in most shows.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -21,7 +24,7 @@ namespace {
 constexpr int kSlides = 300;
 constexpr int kSlideMs = 300;
 constexpr int kTransitionMs = 100;
-constexpr int kPictures = 3;
+constexpr int kDefaultPictures = 3;
 constexpr int32_t kPictureWidth = 4000, kPictureHeight = 3000;
 constexpr double kPeakAimMB = 400;
 constexpr double kGrowthAimPercent = 1;
@@ -37,11 +40,13 @@ double Mean(std::vector<double>::const_iterator begin, std::vector<double>::cons
 
 int Run(int argc, char** argv) {
   double minutes = NumberArgument(argc, argv, "minutes", "VIV_BENCH_MEMORY_MINUTES", 10);
+  const int pictures = static_cast<int>(
+      std::min<double>(NumberArgument(argc, argv, "pictures", nullptr, kDefaultPictures), kSlides));
   char header[200];
   std::snprintf(header, sizeof header,
                 "player memory: %d slides of %d x %d JPEG pictures (%d files), %d ms each, "
                 "played for %.2f min on the real clock",
-                kSlides, kPictureWidth, kPictureHeight, kPictures, kSlideMs, minutes);
+                kSlides, kPictureWidth, kPictureHeight, pictures, kSlideMs, minutes);
   PrintNote(header);
   PrintNote("duration: --minutes M or VIV_BENCH_MEMORY_MINUTES (default 10)");
   PrintNote("machine at start: " + MachineLine());
@@ -51,7 +56,7 @@ int Run(int argc, char** argv) {
   std::string path;
   {
     TGeneratedShow show =
-        GenerateShow(kSlides, kSlideMs, kTransitionMs, kPictures, kPictureWidth, kPictureHeight);
+        GenerateShow(kSlides, kSlideMs, kTransitionMs, pictures, kPictureWidth, kPictureHeight);
     size_t bytes = 0;
     for (const auto& file : show.Files) bytes += file.Bytes.size();
     path = WriteShowPackage(folder.Path(), show.Project, show.Files);
