@@ -15,6 +15,7 @@
 #include "model/objects/viv_image.h"
 #include "model/objects/viv_text.h"
 #include "render/gl/gl_engine.h"
+#include "render/textures/texture_tiles.h"
 
 namespace viv {
 namespace {
@@ -614,6 +615,8 @@ void TVivEngine::LoopBody() {
   // After the frame and the queue let go of the slides that left, so that
   // the tiles those gave back hold the slides due next.
   if (PrepareDueResources()) uploading = true;
+  // Tiles the slides that left gave back, beyond a few, go with their textures.
+  if (fDrawController->HasDrawer()) fDrawController->Drawer().Textures().TrimFreeTiles();
 
   auto now = std::chrono::steady_clock::now();
   double passed = std::chrono::duration<double, std::milli>(now - fLastLoop).count();
