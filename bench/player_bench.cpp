@@ -28,6 +28,7 @@
 #include "text/buttons/button_pictures.h"
 #include "text/pictures/text_pictures.h"
 #include "video/objects/viv_video.h"
+#include "viewer/startup.h"
 
 namespace viv::bench {
 
@@ -45,6 +46,7 @@ bool StartPlayer(const char* benchName) {
     std::printf("%s: no display (%s); run it under xvfb-run\n", benchName, SDL_GetError());
     return false;
   }
+  ReturnLargeBuffersWhenFreed();  // as the player's start-up does
   InstallImageLibrary();
   InitObjectModel();
   InitTextLibrary();

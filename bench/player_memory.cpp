@@ -6,10 +6,22 @@
 // more as slides come and go, so each end of the growth is a mean over a
 // window of samples: the minute from 60 s on, and the last minute (windows
 // shorter than a minute when the run is shorter than three minutes).
-// Duration: --minutes M, else VIV_BENCH_MEMORY_MINUTES, else 10.
+// Beside it, feh's peak on one of the pictures, shown full screen.
+// Duration: --minutes M, else VIV_BENCH_MEMORY_MINUTES, else 10. Pictures:
+// --pictures N distinct files (default 3); with 3 every picture comes back
+// while the slide that showed it last may still hold it, with more each
+// slide's picture is its own, as in most shows.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "player_bench.h"
 
@@ -21,7 +33,7 @@ namespace {
 constexpr int kSlides = 300;
 constexpr int kSlideMs = 300;
 constexpr int kTransitionMs = 100;
-constexpr int kPictures = 3;
+constexpr int kDefaultPictures = 3;
 constexpr int32_t kPictureWidth = 4000, kPictureHeight = 3000;
 constexpr double kPeakAimMB = 400;
 constexpr double kGrowthAimPercent = 1;
@@ -35,13 +47,40 @@ double Mean(std::vector<double>::const_iterator begin, std::vector<double>::cons
   return begin == end ? 0 : total / static_cast<double>(end - begin);
 }
 
+// The peak resident size of feh showing one of the pictures full screen for
+// a few seconds (MB); 0 when it did not run.
+double FehPeakMegabytes(const std::string& picture) {
+  constexpr auto kShown = std::chrono::seconds(3);
+  pid_t child = fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+    ::execl("/usr/bin/feh", "feh", "--fullscreen", "--auto-zoom", picture.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(kShown);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) return 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return 0;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB
+}
+
 int Run(int argc, char** argv) {
   double minutes = NumberArgument(argc, argv, "minutes", "VIV_BENCH_MEMORY_MINUTES", 10);
+  const int pictures = static_cast<int>(
+      std::min<double>(NumberArgument(argc, argv, "pictures", nullptr, kDefaultPictures), kSlides));
   char header[200];
   std::snprintf(header, sizeof header,
                 "player memory: %d slides of %d x %d JPEG pictures (%d files), %d ms each, "
                 "played for %.2f min on the real clock",
-                kSlides, kPictureWidth, kPictureHeight, kPictures, kSlideMs, minutes);
+                kSlides, kPictureWidth, kPictureHeight, pictures, kSlideMs, minutes);
   PrintNote(header);
   PrintNote("duration: --minutes M or VIV_BENCH_MEMORY_MINUTES (default 10)");
   PrintNote("machine at start: " + MachineLine());
@@ -51,10 +90,11 @@ int Run(int argc, char** argv) {
   std::string path;
   {
     TGeneratedShow show =
-        GenerateShow(kSlides, kSlideMs, kTransitionMs, kPictures, kPictureWidth, kPictureHeight);
+        GenerateShow(kSlides, kSlideMs, kTransitionMs, pictures, kPictureWidth, kPictureHeight);
     size_t bytes = 0;
     for (const auto& file : show.Files) bytes += file.Bytes.size();
     path = WriteShowPackage(folder.Path(), show.Project, show.Files);
+    WriteFile(folder.Path() + "/photo.jpg", show.Files.front().Bytes);
     PrintNote("pictures: " + std::to_string(bytes / 1024) + " KiB of JPEG in the package");
   }
 
@@ -124,6 +164,11 @@ int Run(int argc, char** argv) {
   } else {
     PrintNote("growth from minute 1 to the end: the run is too short (it needs 80 s at least)");
   }
+  double peer = FehPeakMegabytes(folder.Path() + "/photo.jpg");
+  if (peer > 0)
+    PrintResult("player_memory.feh_peak_one_picture", peer, "MB");
+  else
+    PrintNote("feh did not run");
   PrintNote("machine at end: " + MachineLine());
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "viewer/startup.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
@@ -88,9 +89,16 @@ std::string LogFilePath(const std::string& playerPath) {
   return stem + ".log";
 }
 
+void ReturnLargeBuffersWhenFreed() {
+  // glibc's own starting threshold, fixed: setting it turns off its growth.
+  constexpr int kMapThreshold = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+}
+
 int RunPlayer(const std::vector<std::string>& tokens) {
   // Writes to a closed pipe report an error instead of ending the player.
   std::signal(SIGPIPE, SIG_IGN);
+  ReturnLargeBuffersWhenFreed();
 
   if (DisplayHasTooFewColours()) {
     ShowMessageBox(kErrorTitle, kLowColourText);

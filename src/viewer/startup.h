@@ -16,6 +16,13 @@ inline constexpr int kExitFailure = 2;
 // player's path) and returns the exit status.
 int RunPlayer(const std::vector<std::string>& tokens);
 
+// Large buffers (decoded pictures, textures, render targets) are mapped on
+// their own and go back to the system when freed. glibc would otherwise
+// raise its mapping threshold after the first such buffer is freed and keep
+// the later ones in its heap, where a slide's pictures that came and went
+// stay resident. RunPlayer sets it; so does whatever plays shows in-process.
+void ReturnLargeBuffersWhenFreed();
+
 // The display's ICC profile for colour management: SDL_GetWindowICCProfile of
 // the window, written into a temporary folder; empty without a window or a
 // profile. Until a window is named, the display has no profile.

@@ -335,6 +335,53 @@ TEST_F(SlidePixelsTest, APictureIsDecodedByTheLoaderAndHeldOnlyUntilUploaded) {
   EXPECT_EQ(std::memcmp(again->Data(), frame->Data(), frame->ByteSize()), 0);
 }
 
+TEST_F(SlidePixelsTest, TheLoaderDecodesThePicturesOfTheSlideShownAndTheNextOnly) {
+  // Four 1000 ms slides without transitions, each a 640 x 360 JPEG of its
+  // own: at 500 ms the cache holds slides 0, 1 and 2, and only the first
+  // two have their pictures decoded; the third waits until it moves up.
+  auto picture = MakeRef<TBitmap>(640, 360, TPixelFormat::Rgb24);
+  picture->Fill(0xFF808080);
+  std::string jpeg = test::MakeJpeg(*picture);
+  const char* const kNames[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+  std::string project =
+      "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
+      "[Times]\nopt_slidescount=4\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+      "opt_synchpos3=3000\nopt_synchpos4=4000\n";
+  std::vector<TPackSource> files;
+  for (int i = 0; i < 4; ++i) {
+    project += "[Slide" + std::to_string(i + 1) + "]\nobject Container:Root\n" +
+               Picture(kNames[i], Key(0)) + "end\n";
+    files.push_back({kNames[i], "", jpeg, TPackMethod::Stored});
+  }
+  ASSERT_TRUE(Open(project, files));
+  std::vector<TRef<TSharedPicture>> shared;
+  std::vector<TBitmapStore*> stores;
+  for (const char* name : kNames) {
+    shared.push_back(fSource->Accessor().OpenPicture(name));
+    stores.push_back(dynamic_cast<TBitmapStore*>(shared.back()->Store()));
+    ASSERT_TRUE(stores.back());
+  }
+  auto made = [&] {
+    std::vector<int64_t> levels;
+    for (TBitmapStore* store : stores) levels.push_back(store->LevelsMade());
+    return levels;
+  };
+  TVivSlideLoader& loader = fRenderer->Loader();
+  auto settle = [&](double time) {
+    loader.Timing().SetCurrentTime(time);
+    while (loader.Pass()) {
+    }
+  };
+
+  settle(500);
+  EXPECT_EQ(loader.Cache().Indexes(), (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_EQ(made(), (std::vector<int64_t>{1, 1, 0, 0}));
+  // Slide 0 gone: slide 2 is next now and is decoded before the list moves on.
+  settle(1500);
+  EXPECT_EQ(loader.Cache().Indexes(), (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_EQ(made(), (std::vector<int64_t>{1, 1, 1, 0}));
+}
+
 // --- text colours and shadows
 
 // The pixels of a frame's rectangle.

@@ -180,6 +180,57 @@ TEST_F(EngineTest, TheNextSlidesPictureIsOnTheDeviceBeforeItsTransition) {
   EXPECT_NEAR(static_cast<int>(shown & 0xFF), 0xC8, 4);
 }
 
+TEST_F(EngineTest, TheSlideAfterTheNextWaitsUntilItIsNext) {
+  // Three 2000 ms slides, each a 1280 x 720 JPEG of one colour over the
+  // whole 320 x 180 slide, each coming in with a 500 ms dissolve: at 1000 ms,
+  // on the first slide, the cache holds all three, but only the first two
+  // pictures are decoded and go to the device; the third goes once the first
+  // has gone.
+  auto jpeg = [](uint32_t colour) {
+    auto picture = MakeRef<TBitmap>(1280, 720, TPixelFormat::Rgb24);
+    picture->Fill(colour);
+    return test::MakeJpeg(*picture);
+  };
+  auto slide = [](int number, const char* name) {
+    return "[Slide" + std::to_string(number) + "]\nobject Container:Root\nobject P:Image\nGUID=p" +
+           std::to_string(number) + "\nImageName=" + name +
+           "\nobject k0:KeyPoint\nTime=0\nend\nend\nend\n";
+  };
+  std::string project =
+      "[Main]\nopt_scr_width=320\nopt_scr_height=180\nobject TheEffect:AnEffect\ntime=500\n"
+      "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
+      "[Times]\nopt_slidescount=3\nopt_synchpos1=2000\nopt_synchpos2=4000\nopt_synchpos3=6000\n" +
+      slide(1, "a.jpg") + slide(2, "b.jpg") + slide(3, "c.jpg");
+  Open(project, 1000,
+       {{"a.jpg", "", jpeg(0xFFC81E1E), TPackMethod::Stored},
+        {"b.jpg", "", jpeg(0xFF1E3CC8), TPackMethod::Stored},
+        {"c.jpg", "", jpeg(0xFF1EC83C), TPackMethod::Stored}});
+  // Held open, so that the slides share these pictures.
+  TRef<TSharedPicture> sharedNext = fShow->Accessor().OpenPicture("b.jpg");
+  TRef<TSharedPicture> sharedAfter = fShow->Accessor().OpenPicture("c.jpg");
+  auto* next = dynamic_cast<TBitmapStore*>(sharedNext->Store());
+  auto* after = dynamic_cast<TBitmapStore*>(sharedAfter->Store());
+  ASSERT_TRUE(next && after);
+  // On the device: a level was made into textures and let go.
+  auto uploaded = [](TBitmapStore& picture) {
+    for (int level = 0; level <= 3; ++level)
+      if (!picture.WantsLevel(level) && !picture.HoldsLevel(level)) return true;
+    return false;
+  };
+
+  ASSERT_TRUE(RunUntil([&] { return fEngine->SlideCount() == 3 && uploaded(*next); }));
+  RunPasses(10, 0);
+  EXPECT_EQ(after->LevelsMade(), 0);
+  EXPECT_FALSE(uploaded(*after));
+
+  // Past the second slide's transition the first has gone and the third is next.
+  fEngine->RequestPause(false);
+  ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > Slide(1).StartTime + 600; }, kStep));
+  fEngine->RequestPause(true);
+  ASSERT_TRUE(RunUntil([&] { return uploaded(*after); }));
+  EXPECT_EQ(after->LevelsMade(), 1);
+}
+
 // The engine thread builds a custom transition's own slide while the loader
 // builds slides on its thread: half way through it, the frame is the snapshot's.
 TEST_F(EngineTest, ACustomEffectSlideDrawsAsInTheSnapshot) {

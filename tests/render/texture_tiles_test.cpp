@@ -144,6 +144,32 @@ TEST(TextureTiles, APictureDrawnThroughItsTilesShowsNoSeam) {
   again.Reset();
 }
 
+TEST(TextureTiles, ATrimLeavesAFewFreeTilesAndTheNextPictureMakesTheRest) {
+  // 2550 x 1530 is 5 x 3 tiles of 512 x 512 (510 x 510 inside their aprons).
+  constexpr int32_t kWidth = 2550, kHeight = 1530;
+  constexpr size_t kTiles = 15;
+  auto screen = MakeRef<T3DScreen>(CreateGLEngine());
+  screen->BindTarget(MakeRef<TOffscreenTarget>(64, 64));
+  auto manager = MakeRef<TTextureManager6>(*screen);
+  auto tiles = MakeRef<TMultiTexture6>(manager, Pattern(kWidth, kHeight));
+  ASSERT_EQ(tiles->Tiles().size(), kTiles);
+  ASSERT_TRUE(screen->BeginScene());
+  EXPECT_TRUE(tiles->Upload(*screen));
+  tiles.Reset();
+  EXPECT_EQ(manager->Pool(0).FreeCount(), kTiles);
+
+  // The free tiles beyond the few kept go with their textures.
+  manager->TrimFreeTiles();
+  EXPECT_EQ(manager->Pool(0).FreeCount(), kKeptFreeTiles);
+  EXPECT_EQ(manager->Pool(0).MadeCount(), kTiles);
+  // The next picture takes the kept tiles and makes the others anew.
+  auto again = MakeRef<TMultiTexture6>(manager, Pattern(kWidth, kHeight));
+  EXPECT_EQ(manager->Pool(0).FreeCount(), 0u);
+  EXPECT_EQ(manager->Pool(0).MadeCount(), kTiles + kTiles - kKeptFreeTiles);
+  EXPECT_TRUE(again->Upload(*screen));
+  EXPECT_TRUE(screen->EndScene(false));
+}
+
 TEST(TextureTiles, PartOfAPictureOntoAQuad) {
   auto screen = MakeRef<T3DScreen>(CreateGLEngine());
   screen->BindTarget(MakeRef<TOffscreenTarget>(8, 8));

@@ -19,6 +19,15 @@ std::vector<int64_t> TSlideCache::Indexes() const {
   return indexes;
 }
 
+size_t DueContainers(const std::vector<TRef<TDrawContainer>>& list) {
+  size_t due = 0, slides = 0;
+  while (due < list.size() && slides < TSlideCache::kPreparedSlides) {
+    if (list[due]->Index >= 0) ++slides;
+    ++due;
+  }
+  return due;
+}
+
 bool TSlideCache::Update(double time) {
   TVisibleRange range = fProducer->VisibleRange(time);
   int64_t first = range.First, last = range.First + fCapacity - 1;
@@ -28,6 +37,7 @@ bool TSlideCache::Update(double time) {
     if (it == fContainers.end()) break;
     TRef<TDrawContainer> removed = std::move(*it);
     fContainers.erase(it);
+    PrepareDueSlides();
     if (ListChanged) ListChanged();
     removed.Reset();
   }
@@ -37,8 +47,6 @@ bool TSlideCache::Update(double time) {
     if (present) continue;
     TRef<TDrawContainer> container = fProducer->CreateContainer(index);
     if (ContainerCreated) ContainerCreated(*container);
-    // Decoded here, on the loader's thread, not when the slide first draws.
-    if (container->Slide) PrepareSlidePictures(*container->Slide);
     auto at = std::find_if(fContainers.begin(), fContainers.end(),
                            [&](const auto& c) { return c->Index > index; });
     fContainers.insert(at, container);
@@ -52,11 +60,23 @@ bool TSlideCache::Update(double time) {
         fContainers.erase(stale);
       }
     }
+    PrepareDueSlides();
     if (ListChanged) ListChanged();
     removed.Reset();
     return true;
   }
   return false;
+}
+
+void TSlideCache::PrepareDueSlides() {
+  size_t due = DueContainers(fContainers);
+  for (size_t i = 0; i < due; ++i) {
+    TDrawContainer& container = *fContainers[i];
+    if (container.PicturesDecoded) continue;
+    container.PicturesDecoded = true;
+    // Decoded here, on the loader's thread, not when the slide first draws.
+    if (container.Slide) PrepareSlidePictures(*container.Slide);
+  }
 }
 
 }  // namespace viv

@@ -10,9 +10,20 @@
 
 namespace viv {
 
+// How many containers at the front of a list sorted by index are due for
+// their pictures: the first TSlideCache::kPreparedSlides slides and the
+// lead-in before them, which shows only slide 0's background and does not
+// count as one.
+size_t DueContainers(const std::vector<TRef<TDrawContainer>>& list);
+
 class TSlideCache : public TRefObject {
  public:
   static constexpr int kMaxCapacity = 3;
+  // The slides at the front of the window whose pictures are decoded (and
+  // uploaded, by whoever draws) ahead: the slide shown now and the next one.
+  // The slide after them is built but waits until it moves up, so that a
+  // show of large pictures holds two of them, not three.
+  static constexpr size_t kPreparedSlides = 2;
 
   // Raises an assertion for a capacity outside 1 to 3.
   TSlideCache(TRef<TSlideProducer> producer, int capacity);
@@ -33,6 +44,10 @@ class TSlideCache : public TRefObject {
   bool Update(double time);
 
  private:
+  // Decodes the pictures of the due containers that have not had theirs
+  // decoded, before the list is handed on.
+  void PrepareDueSlides();
+
   TRef<TSlideProducer> fProducer;
   int fCapacity;
   std::vector<TRef<TDrawContainer>> fContainers;

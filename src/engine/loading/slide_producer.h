@@ -27,6 +27,10 @@ class TDrawContainer : public TRefObject {
   double RepetitionOffset = 0;
   TRef<TVivFilter> Filter;  // none for the lead-in
   int64_t Index = 0;        // -1 lead-in; N and above: later repetitions
+  // Set by the loader once it decoded the slide's pictures ahead.
+  bool PicturesDecoded = false;
+  // Set by whoever draws once it made the slide's textures to fill ahead.
+  bool ResourcesPrepared = false;
 
   double Now() const { return Timing ? Timing->CurrentTime() : 0; }
 };

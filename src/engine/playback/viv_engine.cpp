@@ -9,11 +9,13 @@
 #include "base/log.h"
 #include "container/load_callback.h"
 #include "engine/composition/frame_composition.h"
+#include "engine/loading/slide_cache.h"
 #include "model/objects/viv_box.h"
 #include "model/objects/viv_button.h"
 #include "model/objects/viv_image.h"
 #include "model/objects/viv_text.h"
 #include "render/gl/gl_engine.h"
+#include "render/textures/texture_tiles.h"
 
 namespace viv {
 namespace {
@@ -266,20 +268,31 @@ void TVivEngine::HandleMessage(int32_t code, TRefObject* data) {
 void TVivEngine::UpdateDialogFlag() { fDialogOpen.store(fOverlay && fOverlay->DialogCount() > 0); }
 
 void TVivEngine::HandleSlideList(TSlideData& data) {
-  std::vector<TRef<TDrawContainer>> previous = std::move(fSlideList);
+  // Their textures are made by the next pass, once the frame has let go of
+  // the slides that left.
   fSlideList = data.Containers();
-  // A new slide's textures are made now and filled between frames, before it shows.
-  if (fDrawController->HasDrawer()) {
-    for (const auto& container : fSlideList)
-      if (container->Slide &&
-          std::find(previous.begin(), previous.end(), container) == previous.end())
-        fDrawController->Drawer().PrepareResources(*container->Slide);
-  }
   std::string line = ">>>>>>>>>>>>> slide list synched : ";
   for (const auto& container : fSlideList)
     line += "  " + std::to_string(Truncated(container->Info.StartTime)) + "-" +
             std::to_string(Truncated(container->Info.VisibleEndTime));
   LogLine(line);
+}
+
+bool TVivEngine::PrepareDueResources() {
+  // Before the first frame the drawer has no scale: the levels are not known yet.
+  if (!fDrawController->HasDrawer() || !(fDrawController->Drawer().DisplayScale() > 0))
+    return false;
+  bool prepared = false;
+  size_t due = DueContainers(fSlideList);
+  for (size_t i = 0; i < due; ++i) {
+    TDrawContainer& container = *fSlideList[i];
+    if (container.ResourcesPrepared) continue;
+    container.ResourcesPrepared = true;
+    if (!container.Slide) continue;
+    fDrawController->Drawer().PrepareResources(*container.Slide);
+    prepared = true;
+  }
+  return prepared;
 }
 
 void TVivEngine::HandleOpenRequest(TOpenParams& params) {
@@ -599,6 +612,11 @@ void TVivEngine::LoopBody() {
   // Pictures still waiting for the device keep the loop going until they are up.
   bool uploading = fDrawController->HasDrawer() && fDrawController->Drawer().UploadsPending() > 0;
   if (uploading) fDrawController->Drawer().UploadAhead(kUploadBudget);
+  // After the frame and the queue let go of the slides that left, so that
+  // the tiles those gave back hold the slides due next.
+  if (PrepareDueResources()) uploading = true;
+  // Tiles the slides that left gave back, beyond a few, go with their textures.
+  if (fDrawController->HasDrawer()) fDrawController->Drawer().Textures().TrimFreeTiles();
 
   auto now = std::chrono::steady_clock::now();
   double passed = std::chrono::duration<double, std::milli>(now - fLastLoop).count();

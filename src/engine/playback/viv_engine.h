@@ -162,6 +162,10 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   void ExecuteAction(const TVivActionInfo& action);
   void Capture();
   void HandleSlideList(TSlideData& data);
+  // Makes the textures of the slides due next (the slide shown now and the
+  // one after it) to be filled between frames, once each; true when it
+  // made any.
+  bool PrepareDueResources();
   void HandleOpenRequest(TOpenParams& params);
   void HandlePauseRequest(bool paused);
   void UpdateDialogFlag();

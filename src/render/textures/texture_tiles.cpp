@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "render/device/edge_quads.h"
 #include "render/device/screen.h"
@@ -89,14 +90,18 @@ bool TTextureTile::FillContents(T3DTexture& texture) {
 
 TRef<TTextureTile> TTileManager::Take() {
   T3DScreen* screen = fOwner.Screen();
-  if (!screen) {
-    fFree.clear();  // orphaned with their screen: no use to anyone
-    return nullptr;
-  }
-  if (!fFree.empty()) {
-    TRef<TTextureTile> tile = std::move(fFree.back());
-    fFree.pop_back();
-    return tile;
+  std::vector<TRef<TTextureTile>> orphaned;  // freed after the lock
+  {
+    std::lock_guard guard(fLock);
+    if (!screen) {
+      orphaned.swap(fFree);  // orphaned with their screen: no use to anyone
+      return nullptr;
+    }
+    if (!fFree.empty()) {
+      TRef<TTextureTile> tile = std::move(fFree.back());
+      fFree.pop_back();
+      return tile;
+    }
   }
   auto tile = MakeRef<TTextureTile>(fSize);
   screen->Register(*tile);
@@ -108,7 +113,24 @@ void TTileManager::GiveBack(TRef<TTextureTile> tile) {
   if (!fOwner.Screen()) return;
   tile->Show(nullptr, {});  // the picture need not stay for a free tile
   tile->SetPremultiplied(false);
+  std::lock_guard guard(fLock);
   fFree.push_back(std::move(tile));
+}
+
+void TTileManager::TrimFree(size_t keep) {
+  std::vector<TRef<TTextureTile>> gone;  // freed after the lock
+  {
+    std::lock_guard guard(fLock);
+    if (fFree.size() <= keep) return;
+    auto first = fFree.begin() + static_cast<std::ptrdiff_t>(keep);
+    std::move(first, fFree.end(), std::back_inserter(gone));
+    fFree.erase(first, fFree.end());
+  }
+}
+
+size_t TTileManager::FreeCount() const {
+  std::lock_guard guard(fLock);
+  return fFree.size();
 }
 
 namespace {
@@ -119,6 +141,10 @@ TTextureManager6::TTextureManager6(T3DScreen& screen) : fSerial(++gManagerSerial
   for (const TPixelSize& size : kTileSizes)
     fPools.push_back(std::make_unique<TTileManager>(*this, size));
   screen.Register(*this);
+}
+
+void TTextureManager6::TrimFreeTiles() {
+  for (auto& pool : fPools) pool->TrimFree(kKeptFreeTiles);
 }
 
 // --- TMultiTexture6

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -87,16 +88,26 @@ class TTileManager {
   TPixelSize Size() const { return fSize; }
   // A tile registered with the manager's screen; none once that has gone.
   TRef<TTextureTile> Take();
+  // From any thread: a set may go wherever its picture's last user lets go.
   void GiveBack(TRef<TTextureTile> tile);
-  size_t FreeCount() const { return fFree.size(); }
+  // Free tiles beyond keep go, with their textures; on the drawing thread,
+  // which their textures are deleted on.
+  void TrimFree(size_t keep);
+  size_t FreeCount() const;
   size_t MadeCount() const { return fMade; }
 
  private:
   TTextureManager6& fOwner;
   TPixelSize fSize;
+  mutable std::mutex fLock;  // guards fFree
   std::vector<TRef<TTextureTile>> fFree;
   size_t fMade = 0;
 };
+
+// Free tiles a pool keeps for the next picture after a trim: a free tile
+// holds its texture, and pictures that came and went would otherwise keep
+// the most tiles ever in use at once (a 12-megapixel photo is 48 of 1 MB).
+inline constexpr size_t kKeptFreeTiles = 8;
 
 // The nine pools of a drawer. Texture sets hold on to it, so their tiles go
 // back to a live manager even when the set outlives the drawer. It is a
@@ -107,6 +118,8 @@ class TTextureManager6 : public TDeviceResource {
   explicit TTextureManager6(T3DScreen& screen);
   TTileManager& Pool(size_t index) { return *fPools[index]; }
   size_t PoolCount() const { return fPools.size(); }
+  // Every pool keeps kKeptFreeTiles free tiles at most; the drawing thread's.
+  void TrimFreeTiles();
   // Unique in the process, unlike an address, which a later manager may get.
   uint64_t Serial() const { return fSerial; }
   void DropBackend() override {}  // the tiles are resources of their own
