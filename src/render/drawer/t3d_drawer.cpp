@@ -396,6 +396,21 @@ bool T3DDrawer::DrawVideoFrame(T3DYUV& frame, const TVec3& origin, const TVideoD
     textures[0].HasAlpha = frame.Kind() == T3DYUV::TKind::Rgba;
     return DrawPixelQuad(corners, colours, tex, textures, 0);
   }
+  float lines = static_cast<float>(frame.Height());
+  if (params.PlainYuv && !params.Deinterlace) {
+    // No lookup to read: the YUV arithmetic itself, a third of the texture
+    // reads of the table's way (most of a frame's cost on a software renderer).
+    float key[20] = {};
+    key[12] = params.KeyThreshold;
+    key[13] = params.KeySoftness;
+    key[14] = params.ChromaKey ? 1.0f : 0.0f;
+    key[16] = params.KeyU;
+    key[17] = params.KeyV;
+    bool ok = UseShader("yuv_video") && renderer->SetShaderConstants(0, key, 5, false) &&
+              DrawPixelQuad(corners, colours, tex, textures, 0);
+    StopShader();
+    return ok;
+  }
   if (!fIdentityGrid) {
     fIdentityGrid = MakeRef<TColorLookupTexture>(TColorLookupTexture::TKind::Grid,
                                                  std::vector<uint32_t>{}, TFilterChain{});
@@ -407,7 +422,6 @@ bool T3DDrawer::DrawVideoFrame(T3DYUV& frame, const TVec3& origin, const TVideoD
                            : (params.Deinterlace ? "color_grade_deinter" : "color_grade_video");
   TBaseTexture* lower = (params.Lower ? params.Lower : fIdentityGrid)->GetTexture(*renderer);
   TBaseTexture* upper = (params.Upper ? params.Upper : fIdentityGrid)->GetTexture(*renderer);
-  float lines = static_cast<float>(frame.Height());
   const float constants[20] = {params.ColourFraction, 0, 0, 0,
                                lines, 1 / lines, 0, 0,
                                static_cast<float>(params.FieldOffset), 0, 0, 0,
