@@ -394,7 +394,19 @@ bool T3DDrawer::DrawVideoFrame(T3DYUV& frame, const TVec3& origin, const TVideoD
   if (frame.Kind() != T3DYUV::TKind::Planes) {
     // One picture: RGBA as it is, grey through the fixed stages.
     textures[0].HasAlpha = frame.Kind() == T3DYUV::TKind::Rgba;
-    return DrawPixelQuad(corners, colours, tex, textures, 0);
+    if (frame.Kind() != T3DYUV::TKind::Rgba || !params.Lower || !params.Upper)
+      return DrawPixelQuad(corners, colours, tex, textures, 0);
+    // RGBA frames through the object's tables, as pictures are: the RGB video
+    // table's conversion for the display and the object's colour filters.
+    TBaseTexture* lower = params.Lower->GetTexture(*renderer);
+    TBaseTexture* upper = params.Upper->GetTexture(*renderer);
+    const float constants[4] = {params.ColourFraction, 0, 0, 0};
+    bool ok = UseShader("color_grading") && lower && upper && renderer->BindTexture(1, lower) &&
+              renderer->BindTexture(2, upper) &&
+              renderer->SetShaderConstants(0, constants, 1, false);
+    ok = ok && DrawPixelQuad(corners, colours, tex, textures, 0);
+    StopShader();
+    return ok;
   }
   float lines = static_cast<float>(frame.Height());
   if (params.PlainYuv && !params.Deinterlace) {

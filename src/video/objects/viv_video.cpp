@@ -133,12 +133,12 @@ void TVivVideo::LoadImage() {
   if (fLoaded) return;
   fLoaded = true;
   fColorLut.Reset();
-  fPlainYuv = false;
+  fPlainTable = false;
   if (fHolder && fHolder->HasSource()) {
     fColorLut = GetVideoColorLut(fHolder->Info().Rgba, nullptr);
-    // Without colour management the YUV table is the plain one, converted
-    // for no profile.
-    fPlainYuv = !fHolder->Info().Rgba && ColorManagementOff();
+    // Without colour management the table is the plain one (YUV, or the
+    // identity for RGB frames), converted for no profile.
+    fPlainTable = ColorManagementOff();
   }
   TSizeF size = DisplaySize();
   if (fProps) {
@@ -246,10 +246,12 @@ void TVivVideo::DrawSelf(TObjectDrawer& drawer) {
     params.KeySoftness = 1 / threshold;
   }
   TObjectGrade grade = ColourGrade();
-  params.PlainYuv = fPlainYuv && grade.Lower && grade.Upper &&
-                    grade.Lower->ChainKind() == kLutKindNone &&
-                    grade.Upper->ChainKind() == kLutKindNone;
-  if (grade.Kind == kLutKindGrid) {
+  bool plain = fPlainTable && grade.Lower && grade.Upper &&
+               grade.Lower->ChainKind() == kLutKindNone && grade.Upper->ChainKind() == kLutKindNone;
+  bool rgba = fHolder && fHolder->Info().Rgba;
+  params.PlainYuv = plain && !rgba;
+  // RGBA frames with a plain (identity) table are drawn as they are.
+  if (grade.Kind == kLutKindGrid && !(plain && rgba)) {
     params.Lower = device->LookupTexture(*grade.Lower, grade.Kind);
     params.Upper = device->LookupTexture(*grade.Upper, grade.Kind);
     params.ColourFraction = grade.Fraction;

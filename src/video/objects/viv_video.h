@@ -82,7 +82,7 @@ class TVivVideo : public TVivImage {
   TRef<TExtractorWrapper> fHolder;
   TRef<TVideoClip2> fClip;
   bool fLoaded = false;
-  bool fPlainYuv = false;  // the frames' table is the plain YUV one
+  bool fPlainTable = false;  // the frames' table is the plain YUV one or the identity
 
   double fPosition = 0;
   int64_t fWantedFrame = -1;
