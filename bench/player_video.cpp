@@ -3,12 +3,17 @@
 // refreshes of a 60 Hz display). Beside it, in the same run, FFmpeg decodes
 // the same file (ffmpeg -i same.mp4 -f null -): its frames per second is what
 // the decoder alone can do on this machine. The video is made by ffmpeg
-// (testsrc2, 25 frames a second, --seconds N long, 20 by default).
+// (testsrc2, 25 frames a second, --seconds N long, 20 by default). Beside the
+// frames drawn, what each frame cost on its way: pictures the decoder made,
+// frames put into containers by the extractor, planes written to textures.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "audio/media/media_video.h"
 #include "player_bench.h"
+#include "render/drawer/video_frame.h"
+#include "video/extractor/video_extractor.h"
 
 using namespace viv;
 using namespace viv::bench;
@@ -83,11 +88,18 @@ int Run(int argc, char** argv) {
 
   size_t before = window.Frames().size();
   double cpuBefore = CpuSeconds();
+  int64_t picturesBefore = TMediaVideo::PicturesDecodedInProcess();
+  int64_t extractedBefore = TVivVideoExtractor::FramesDecodedInProcess();
+  int64_t uploadsBefore = TVideoPlaneTexture::UploadsInProcess();
   auto started = TClock::now();
   window.Form().SetPause(false);
   window.RunFor(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)));
   double wall = std::chrono::duration<double>(TClock::now() - started).count();
   double cpu = CpuSeconds() - cpuBefore;
+  double pictures = static_cast<double>(TMediaVideo::PicturesDecodedInProcess() - picturesBefore);
+  double extracted =
+      static_cast<double>(TVivVideoExtractor::FramesDecodedInProcess() - extractedBefore);
+  double uploads = static_cast<double>(TVideoPlaneTexture::UploadsInProcess() - uploadsBefore);
   window.Form().SetPause(true);
   std::vector<TFrameMark> frames = window.Frames();
   frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(before));
@@ -112,6 +124,12 @@ int Run(int argc, char** argv) {
   PrintResult("player_video.interval_max", s.Max, "ms");
   PrintResult("player_video.dropped_frames", static_cast<double>(dropped), "frames");
   PrintResult("player_video.cpu_per_wall_second", wall > 0 ? cpu / wall : 0, "s/s");
+  PrintResult("player_video.cpu_per_frame_drawn", frames.empty() ? 0 : cpu * 1000 / frames.size(),
+              "ms");
+  PrintResult("player_video.video_frames_due", shown / 1000 * kFps, "frames");
+  PrintResult("player_video.pictures_decoded", pictures, "frames");
+  PrintResult("player_video.frames_into_containers", extracted, "frames");
+  PrintResult("player_video.planes_uploaded", uploads, "planes");
 
   TPeerDecode peer = RunFfmpeg("-i '" + video + "' -f null -");
   double videoFrames = (seconds + 2) * kFps;

@@ -539,19 +539,19 @@ TEST_F(Loaders, GifFramesDecodeIntoOneCanvas) {
   EXPECT_EQ(budget.Used(), 80000);
 }
 
-TEST_F(Loaders, GifKeepsOnlyTheKeyFrameItStartsFrom) {
+TEST_F(Loaders, GifKeepsAKeyFrameEveryTenFrames) {
   std::vector<test::TGifFrame> frames;
   for (int i = 0; i < 23; ++i)
     frames.push_back({i % 3, 0, 2, 1, {static_cast<uint8_t>(1 + i % 3), 2}, 5, i % 4});
   TImage image = Open(test::MakeGif(4, 1, frames), "a.gif");
   TGifReader& reader = dynamic_cast<TGifBitmapStore*>(image.Source())->Reader();
   test::TPictureBudgetScope budget(1 << 20);
-  // Key frames are taken every 10 frames; only the latest one passed stays,
-  // one 4 x 1 picture of 16 bytes.
+  // Key frames are taken every 10 frames and stay: those before frames 10
+  // and 20, 4 x 1 pictures of 16 bytes each.
   struct TCase {
     size_t Frame;
     int64_t Kept;
-  } cases[] = {{3, 0}, {22, 16}, {12, 16}, {5, 16}, {21, 16}, {0, 16}};
+  } cases[] = {{3, 0}, {22, 32}, {12, 32}, {5, 32}, {21, 32}, {0, 32}};
   for (const TCase& c : cases) {
     reader.ComposeFrame(c.Frame);
     EXPECT_EQ(budget.Used(), c.Kept) << c.Frame;

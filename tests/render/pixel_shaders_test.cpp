@@ -131,7 +131,8 @@ class PixelShaders : public ::testing::Test {
 
 TEST_F(PixelShaders, EveryShaderIsThere) {
   std::vector<std::string_view> names = PixelShaderNames();
-  EXPECT_EQ(names.size(), 14u);
+  // The fourteen of the drawer's design and yuv_video.
+  EXPECT_EQ(names.size(), 15u);
   for (std::string_view name : names) {
     SCOPED_TRACE(std::string(name));
     EXPECT_TRUE(R().CreateShader(std::string(PixelShaderSource(name)), TShaderKind::Pixel));
@@ -193,6 +194,37 @@ TEST_F(PixelShaders, VideoPlanesThroughTables) {
       Run("color_grade_video", {luma.Get(), u.Get(), v.Get(), identity.Get(), inverse.Get()},
           {{0.25f, 0, 0, 0}}, 0.75)[0];
   ExpectColour(got, {Mix(V, 1 - V, t), Mix(U, 1 - U, t), Mix(L, 1 - L, t), 0.75});
+}
+
+// The plain YUV table's arithmetic: d = 1.1643835616438356 x (Y - 16),
+// red d + 1.596 (V - 128), green d - 0.813 (V - 128) - 0.391 (U - 128), blue
+// d + 2.018 (U - 128), each cut to a whole level within 0 ... 255. With the
+// key on, alpha as in color_grade_chromakey.
+TEST_F(PixelShaders, PlainYuvArithmetic) {
+  struct TCase {
+    uint8_t Y, U, V;
+    int Red, Green, Blue;
+    float KeyOn;
+    double Alpha;
+  };
+  const TCase kCases[] = {
+      {235, 128, 128, 255, 255, 255, 0, 0.75},  // d = 255
+      {16, 128, 128, 0, 0, 0, 0, 0.75},
+      // d = 75.68: red 254.44, green -0.51, blue -1.00.
+      {81, 90, 240, 254, 0, 0, 0, 0.75},
+      // d = 150.21: red 0.18, green 255.56, blue 0.87.
+      {145, 54, 34, 0, 255, 0, 0, 0.75},
+      // d = 116.44: red 116.44, green 114.87, blue 124.51; the key at U = V =
+      // 0.4 (d = 0.1098 below the threshold 0.2): alpha d^2 x 2^2 x 0.75.
+      {116, 132, 128, 116, 114, 124, 1, 0.109804 * 0.109804 * 4 * 0.75},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.Y));
+    auto luma = Plane(1, 1, {c.Y}), u = Plane(1, 1, {c.U}), v = Plane(1, 1, {c.V});
+    uint32_t got = Run("yuv_video", {luma.Get(), u.Get(), v.Get()},
+                       {{}, {}, {}, {0.2f, 2, c.KeyOn, 0}, {0.4f, 0.4f, 0, 0}}, 0.75)[0];
+    ExpectColour(got, {c.Red / 255.0, c.Green / 255.0, c.Blue / 255.0, c.Alpha}, 1);
+  }
 }
 
 TEST_F(PixelShaders, ChromaKey) {

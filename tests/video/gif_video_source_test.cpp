@@ -117,6 +117,54 @@ TEST(GifVideoSource, KeyFramesComposeOnceAndSayWhenTwice) {
   EXPECT_EQ(PixelOf(image, 2, 0), kGreen);
 }
 
+// Going back composes from the nearest key frame kept before the frame, not
+// from the start. Key frames are taken every 10 frames; past 64 of them, or
+// past their share of the picture budget (a 64th: 1024 bytes of a 64 KiB
+// budget, four 8 x 8 pictures), every other one goes and the interval doubles.
+TEST(GifVideoSource, GoingBackStartsFromTheNearestKeyFrameKept) {
+  struct TProbe {
+    int64_t Frame;
+    int64_t Drawn;  // GIF frames drawn to compose it
+  };
+  struct TCase {
+    int32_t Side;
+    int Frames;
+    std::vector<size_t> Kept;  // after composing the last frame
+    std::vector<TProbe> Back;
+  };
+  std::vector<size_t> everyTwentieth;
+  for (size_t k = 20; k < 1000; k += 20) everyTwentieth.push_back(k);
+  const TCase cases[] = {
+      // 1 x 1: 99 key frames would pass 64; every 20th frame stays.
+      {1, 1000, everyTwentieth, {{985, 6}, {500, 1}, {519, 20}, {10, 11}}},
+      // 8 x 8 (256 bytes): the fifth key frame passes 1024 bytes.
+      {8, 100, {20, 40, 60, 80}, {{75, 16}, {45, 6}, {99, 20}, {19, 20}}},
+  };
+  test::TPictureBudgetScope budget(64 * 1024);
+  for (const TCase& c : cases) {
+    std::vector<TGifFrame> frames;
+    for (int i = 0; i < c.Frames; ++i)
+      frames.push_back({i % c.Side, 0, 1, 1, {static_cast<uint8_t>(1 + i % 3)}, 10});
+    auto source = OpenGif(MakeGif(c.Side, c.Side, frames));
+    ASSERT_TRUE(source);
+    TYUVImage image(c.Side, c.Side, TYUVImage::TWants::Rgba);
+    ASSERT_TRUE(source->GetFrame(c.Frames - 1, image));
+    EXPECT_EQ(source->DrawnGifFrames(), c.Frames) << c.Side;
+    EXPECT_LE(budget.Used(), 64 * 1024 / 64 + 2 * c.Side * c.Side * 4) << c.Side;
+    for (const TProbe& probe : c.Back) {
+      int64_t before = source->DrawnGifFrames();
+      ASSERT_TRUE(source->GetFrame(probe.Frame, image)) << probe.Frame;
+      EXPECT_EQ(source->DrawnGifFrames() - before, probe.Drawn) << c.Side << " " << probe.Frame;
+      // Frame n shows colour 1 + n mod 3 at x = n mod side.
+      uint32_t colours[] = {kRed, kGreen, kBlue};
+      EXPECT_EQ(PixelOf(image, static_cast<int32_t>(probe.Frame % c.Side), 0),
+                colours[probe.Frame % 3])
+          << c.Side << " " << probe.Frame;
+    }
+    EXPECT_EQ(source->KeyFrameIndices(), c.Kept) << c.Side;
+  }
+}
+
 TEST(GifVideoSource, EndlessLoopsCountAMillionFramesAndComeRound) {
   auto frame = [](uint8_t colour) { return TGifFrame{0, 0, 1, 1, {colour}, 10}; };
   for (int loops : {0, 65535}) {

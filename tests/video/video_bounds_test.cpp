@@ -160,7 +160,8 @@ TEST(VideoBounds, CutAndDamagedFilesDecodeWhatTheyCan) {
 }
 
 // 100,000 frames of 1 x 1 pixel, 10 ms each: counted, played from either end
-// and from the middle, holding no more than a few pictures of one pixel.
+// and from the middle, holding no more than a few pictures of one pixel and
+// at most kGifMaxKeyFrames key frames, however many frames pass.
 TEST(VideoBounds, AGifOfAHundredThousandFrames) {
   constexpr int kFrames = 100000;
   std::vector<test::TGifFrame> frames;
@@ -184,7 +185,8 @@ TEST(VideoBounds, AGifOfAHundredThousandFrames) {
     EXPECT_EQ(p[1], colour == 2 ? 255 : 0) << n;
     EXPECT_EQ(p[0], colour == 3 ? 255 : 0) << n;
   }
-  EXPECT_LE(PictureBytesInUse() - picturesBefore, 3 * 4);
+  EXPECT_LE(PictureBytesInUse() - picturesBefore,
+            3 * 4 + static_cast<int64_t>(kGifMaxKeyFrames) * 4);
 }
 
 }  // namespace

@@ -62,6 +62,41 @@ TEST(VideoExtractor, DecodesTheWantedFrameAndTheNearestIsDrawn) {
   EXPECT_NEAR(CentreLuma(lease.Image()), lease.FrameNumber() * kCounterLumaStep, 1);
 }
 
+// With more containers the worker decodes on ahead of the wanted frame,
+// leaving two containers (for the frame being drawn and the one before the
+// wanted one); frames passed make room for the next ones, the farthest back
+// first.
+TEST(VideoExtractor, DecodesAheadWhileContainersAreFree) {
+  auto extractor = MakeExtractor(6);
+  ASSERT_TRUE(extractor);
+  auto waitForDecoded = [&](int64_t count) {
+    for (int i = 0; i < 500 && extractor->DecodedFrames() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return extractor->DecodedFrames();
+  };
+  struct TStep {
+    int64_t Wanted;
+    int64_t Decoded;      // in all, once the worker is done
+    int64_t First, Last;  // the frames held then
+  } steps[] = {
+      {10, 4, 10, 13},  // 10 and three ahead
+      {12, 6, 11, 15},  // two containers were free: 14 and 15; 11 stays
+      {37, 9, 37, 39},  // the last frame is the end; 10, 11, 12 made room
+  };
+  for (const TStep& step : steps) {
+    ASSERT_TRUE(extractor->Prefetch(step.Wanted, true)) << step.Wanted;
+    EXPECT_EQ(waitForDecoded(step.Decoded), step.Decoded) << step.Wanted;
+    for (int64_t n = step.First; n <= step.Last; ++n) {
+      auto lease = extractor->TakeNearest(n);
+      EXPECT_EQ(lease.FrameNumber(), n) << step.Wanted;
+      EXPECT_NEAR(CentreLuma(lease.Image()), n * kCounterLumaStep, 1) << n;
+    }
+  }
+  // Nothing more to do: no container holds a frame that is not needed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(extractor->DecodedFrames(), 9);
+}
+
 TEST(VideoExtractor, LeasedContainersAreNotWrittenInto) {
   auto extractor = MakeExtractor(1);
   ASSERT_TRUE(extractor);

@@ -191,6 +191,28 @@ TEST_F(VideoFramesTest, TheFieldFollowsTheDeinterlaceType) {
   EXPECT_NEAR(Green(frame->Pixel(32, 21)), 0, 6);
 }
 
+// A colour filter on a video object reaches its frames, RGBA ones (a GIF)
+// as well as planes: Invert shows 255 minus each channel.
+TEST_F(VideoFramesTest, ColourFiltersReachTheFrames) {
+  const std::string invert = "object k:KeyPoint\nTime=0\nobject Invert:Filter\nend\nend\n";
+  Load(Show({Video("g", "FileName=Videos\\rgb.gif\n" + invert),
+             Video("v", "FileName=Videos\\levels.mp4\n" + invert)}));
+  const struct {
+    double Time;
+    int Red, Green, Blue;
+  } probes[] = {
+      {40, 0, 255, 255},   // red
+      {120, 255, 0, 255},  // green
+      {4000 + 1240, 255 - FrameGrey(12), 255 - FrameGrey(12), 255 - FrameGrey(12)},
+  };
+  for (const auto& probe : probes) {
+    uint32_t pixel = PixelAt(probe.Time);
+    EXPECT_NEAR(Red(pixel), probe.Red, 5) << "at " << probe.Time;
+    EXPECT_NEAR(Green(pixel), probe.Green, 5) << "at " << probe.Time;
+    EXPECT_NEAR(Blue(pixel), probe.Blue, 5) << "at " << probe.Time;
+  }
+}
+
 // An animated GIF: frames of 100 ms (10 a second), red, green, blue, looping.
 TEST_F(VideoFramesTest, AnAnimatedGifPlaysAndLoops) {
   Load(Show({Video("g", "FileName=Videos\\rgb.gif\n")}));

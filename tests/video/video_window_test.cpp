@@ -107,6 +107,19 @@ TEST_F(VideoWindowTest, TheVideoPlaysInStepWithTheShow) {
         << "frame " << step.Frame << " at " << fForm->Viewer()->Engine()->CurrentTime() << std::hex
         << " shows " << fLast;
   }
+  // The last frame is held: the clock moving on changes nothing on screen,
+  // and nothing is drawn again.
+  size_t drawn = fForm->Viewer()->Engine()->FramesDrawn();
+  for (int i = 0; i < 5; ++i) {
+    fClock.store(fClock.load() + 100);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < until) {
+      fForm->ProcessPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  EXPECT_EQ(fForm->Viewer()->Engine()->FramesDrawn(), drawn);
+  EXPECT_TRUE(ShowsGrey(FrameGrey(29))) << std::hex << fLast;
 }
 
 }  // namespace

@@ -119,6 +119,22 @@ TEST(WinVideoSource, DecodesFromTheKeyFrameBeforeAndOnlyOnce) {
   }
 }
 
+// With B-frames MP4 indexes a key frame by its decoding time, here two
+// frames before it shows: playing on across the key frames 10, 20 and 30
+// still decodes one picture a frame (no seek back to the key frame before).
+TEST(WinVideoSource, PlaysOnAcrossKeyFramesOfAStreamWithBFrames) {
+  auto source = OpenSource("counter-bframes.mp4");
+  ASSERT_TRUE(source);
+  TYUVImage image(source->Width(), source->Height(), TYUVImage::TWants::Planes);
+  ASSERT_TRUE(source->GetFrame(0, image));
+  for (int64_t n = 1; n < test::kCounterFrames; ++n) {
+    int64_t before = source->DecodedPictures();
+    ASSERT_TRUE(source->GetFrame(n, image)) << n;
+    EXPECT_EQ(source->DecodedPictures() - before, 1) << n;
+    EXPECT_NEAR(CentreLuma(image), n * kCounterLumaStep, 2) << n;
+  }
+}
+
 TEST(WinVideoSource, HandsOverRgbaAndGreyAndTwentyFourBits) {
   // The RGBA source: frame 3 is grey 18, its top left quarter transparent.
   auto rgba = OpenSource("counter-argb.mov");

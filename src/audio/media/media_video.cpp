@@ -74,6 +74,8 @@ TVideoFieldOrder FieldOrderOf(AVFieldOrder order) {
   }
 }
 
+std::atomic<int64_t> gPicturesDecoded{0};
+
 void AddTagValues(const AVDictionary* tags, std::vector<std::string>& values) {
   const AVDictionaryEntry* entry = nullptr;
   while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX)))
@@ -110,6 +112,10 @@ bool TMediaVideo::OpenStream(int64_t maxPixels) {
   // in its report; otherwise the decoder refuses pictures that grow past it.
   if (int64_t{stream->codecpar->width} * stream->codecpar->height <= maxPixels)
     fCodec->max_pixels = maxPixels;
+  // Every core decodes (frames and slices in parallel, as FFmpeg's own
+  // tools do): one thread alone is slower than real time for large frames.
+  fCodec->thread_count = 0;
+  fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (avcodec_open2(fCodec, decoder, nullptr) < 0) return false;
   fPacket = av_packet_alloc();
   fFrame = av_frame_alloc();
@@ -179,6 +185,8 @@ void TMediaVideo::Interrupt() {
   if (fContainer) fContainer->Interrupt();
 }
 
+int64_t TMediaVideo::PicturesDecodedInProcess() { return gPicturesDecoded.load(); }
+
 int64_t TMediaVideo::NumberOf(int64_t pts) const {
   double frames = std::round(static_cast<double>(pts - fOriginPts) / fTicksPerFrame);
   if (!(frames > -1e15 && frames < 1e15)) return -1;
@@ -190,6 +198,7 @@ int TMediaVideo::NextPicture(int64_t& number) {
     int received = avcodec_receive_frame(fCodec, fScratch);
     if (received == 0) {
       ++fDecoded;
+      gPicturesDecoded.fetch_add(1, std::memory_order_relaxed);
       if (!NumberPicture(number)) {
         av_frame_unref(fScratch);
         if (++fUnplaced > kMaxUnplacedPictures) {
@@ -214,6 +223,7 @@ int TMediaVideo::NextPicture(int64_t& number) {
       avcodec_send_packet(fCodec, nullptr);
       continue;
     }
+    if (fPacket->stream_index == fStreamIndex) NoteIndexTimes();
     if (fPacket->stream_index == fStreamIndex && TakePacket()) {
       // A damaged packet is skipped; the next key frame decodes again.
       avcodec_send_packet(fCodec, fPacket);
@@ -296,8 +306,31 @@ int TMediaVideo::SeekStart() {
   return done;
 }
 
+void TMediaVideo::NoteIndexTimes() {
+  if (fIndexOffsetKnown || !(fPacket->flags & AV_PKT_FLAG_KEY) || fPacket->pts == AV_NOPTS_VALUE ||
+      fPacket->dts == AV_NOPTS_VALUE)
+    return;
+  fIndexOffsetKnown = true;
+  // Containers index their key frames by decoding time (MP4) or by
+  // presentation time (Matroska); with B-frames the two differ by the
+  // reordering delay. The index entry of this key packet tells which.
+  AVStream* stream = fFormat->streams[fStreamIndex];
+  const AVIndexEntry* entry =
+      avformat_index_get_entry_from_timestamp(stream, fPacket->dts, AVSEEK_FLAG_ANY);
+  if (entry && entry->timestamp == fPacket->dts && fPacket->pts != fPacket->dts)
+    fIndexOffset = fPacket->pts - fPacket->dts;
+}
+
+int64_t TMediaVideo::IndexTime(int64_t n) const {
+  // The index's time of the frame shown as n.
+  double target = static_cast<double>(fOriginPts) + static_cast<double>(n) * fTicksPerFrame -
+                  static_cast<double>(fIndexOffset);
+  return target < 9e18 && target > -9e18 ? static_cast<int64_t>(target) : INT64_MIN;
+}
+
 int TMediaVideo::SeekBefore(int64_t n) {
   if (!fOriginKnown) return SeekStart();
+  // Seeking goes by presentation times, whatever the index holds.
   double target = static_cast<double>(fOriginPts) + static_cast<double>(n) * fTicksPerFrame;
   if (!(target < 9e18)) return SeekStart();
   int done =
@@ -316,12 +349,12 @@ int64_t TMediaVideo::KeyFrameBefore(int64_t n) {
   if (!fOriginKnown) return -1;
   AVStream* stream = fFormat->streams[fStreamIndex];
   if (avformat_index_get_entries_count(stream) <= 0) return -1;
-  double target = static_cast<double>(fOriginPts) + static_cast<double>(n) * fTicksPerFrame;
-  if (!(target < 9e18)) return -1;
-  const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(
-      stream, static_cast<int64_t>(target), AVSEEK_FLAG_BACKWARD);
+  int64_t target = IndexTime(n);
+  if (target == INT64_MIN) return -1;
+  const AVIndexEntry* entry =
+      avformat_index_get_entry_from_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
   if (!entry || !(entry->flags & AVINDEX_KEYFRAME)) return -1;
-  return NumberOf(entry->timestamp);
+  return NumberOf(entry->timestamp + fIndexOffset);
 }
 
 int TMediaVideo::DecodeFrame(int64_t n) {
@@ -334,11 +367,11 @@ int TMediaVideo::DecodeLocked(int64_t n) {
   if (n < 0) n = 0;
   if (n == fHeld) return 0;
   // Decoding on from the last picture beats seeking unless a key frame lies
-  // between them.
+  // between them (one that comes next costs no more decoded on).
   bool onward = false;
   if (fLastNumber >= 0 && n > fLastNumber) {
     int64_t key = KeyFrameBefore(n);
-    onward = key >= 0 ? key <= fLastNumber : n - fLastNumber <= kForwardFrames;
+    onward = key >= 0 ? key <= fLastNumber + 1 : n - fLastNumber <= kForwardFrames;
   }
   bool sought = !onward;
   if (sought) {

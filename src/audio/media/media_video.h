@@ -87,6 +87,8 @@ class TMediaVideo : public TRefObject {
 
   // Pictures the decoder has produced so far.
   int64_t DecodedPictures() const { return fDecoded.load(); }
+  // The same for every video of the process (for benchmarks).
+  static int64_t PicturesDecodedInProcess();
   // Ends the decoding in progress (from any thread) and every later one.
   void Interrupt();
 
@@ -102,6 +104,11 @@ class TMediaVideo : public TRefObject {
   // The next picture into fFrame with its number; 0, AVERROR_EOF or an error.
   int NextPicture(int64_t& number);
   int SeekBefore(int64_t n);
+  // Learns from the first key packet read whether the container's index
+  // times are decoding or presentation times.
+  void NoteIndexTimes();
+  // Frame n's time as the index counts it; INT64_MIN when out of range.
+  int64_t IndexTime(int64_t n) const;
   int DecodeLocked(int64_t n);
   // The number of the key frame at or before n by the container's index; -1
   // when it has none.
@@ -128,6 +135,10 @@ class TMediaVideo : public TRefObject {
   TVideoStreamFacts fFacts;
   double fTicksPerFrame = 1;  // stream time base ticks
   int64_t fOriginPts = 0;
+  // Index times + fIndexOffset = presentation times (the B-frame delay of
+  // an index of decoding times, else 0).
+  int64_t fIndexOffset = 0;
+  bool fIndexOffsetKnown = false;
   bool fOriginKnown = false;
   int64_t fHeld = -1;
   int64_t fLastNumber = -1;  // of the last picture decoded; -1 after a seek

@@ -250,8 +250,8 @@ void TGifReader::Compose(size_t from, size_t to, TBitmap& canvas, bool keepKeyFr
       ++index;
       continue;
     }
-    if (keepKeyFrames && index > from && index % kGifKeyFrameInterval == 0)
-      KeepKeyFrame(index, canvas);
+    if (keepKeyFrames && index > from) KeepKeyFrame(index, canvas);
+    ++fDrawn;
     std::optional<TSavedRect> before;  // for disposal 3
     if (frame.Disposal == 3 && index < to) before.emplace(canvas, frame);
 
@@ -291,32 +291,64 @@ void TGifReader::Compose(size_t from, size_t to, TBitmap& canvas, bool keepKeyFr
   }
 }
 
+bool TGifReader::MakeRoomForKeyFrame(int64_t bytes) {
+  int64_t budget = PictureBudget() / kGifKeyFrameBudgetShare;
+  if (bytes > budget) return false;
+  while (fKeyFrames.size() + 1 > kGifMaxKeyFrames || fKeyBytes + bytes > budget) {
+    // Every other key frame goes: those left lie twice as far apart.
+    fKeyInterval *= 2;
+    std::erase_if(fKeyFrames, [&](const TKeyFrame& key) {
+      if (key.Index % fKeyInterval == 0) return false;
+      fKeyBytes -= static_cast<int64_t>(key.Picture->ByteSize());
+      return true;
+    });
+  }
+  return true;
+}
+
 void TGifReader::KeepKeyFrame(size_t index, const TBitmap& canvas) {
-  // The key frame before this one is no longer where composing starts.
-  fKeyFrame.Reset();
+  if (index % fKeyInterval != 0) return;
+  auto at = std::lower_bound(fKeyFrames.begin(), fKeyFrames.end(), index,
+                             [](const TKeyFrame& key, size_t i) { return key.Index < i; });
+  if (at != fKeyFrames.end() && at->Index == index) return;
+  auto bytes = static_cast<int64_t>(canvas.ByteSize());
+  if (!MakeRoomForKeyFrame(bytes) || index % fKeyInterval != 0) return;
   // Key frames only save time: without room in the picture budget there is
   // none.
-  if (PictureBudgetLeft() < static_cast<int64_t>(canvas.ByteSize())) return;
+  if (PictureBudgetLeft() < bytes) return;
   try {
-    fKeyFrame = ConvertBitmap(canvas, TPixelFormat::Argb32);
-    fKeyIndex = index;
+    TRef<TBitmap> picture = ConvertBitmap(canvas, TPixelFormat::Argb32);
+    at = std::lower_bound(fKeyFrames.begin(), fKeyFrames.end(), index,
+                          [](const TKeyFrame& key, size_t i) { return key.Index < i; });
+    fKeyFrames.insert(at, TKeyFrame{index, std::move(picture)});
+    fKeyBytes += bytes;
   } catch (const EPictureBudget&) {
-    fKeyFrame.Reset();
   }
 }
 
 TRef<TBitmap> TGifReader::ComposeFrame(size_t k) {
   std::lock_guard guard(fLock);
   k = std::min(k, fFrames.size() - 1);
-  size_t from = fKeyFrame && fKeyIndex <= k ? fKeyIndex : 0;
+  // The nearest key frame at or before k.
+  auto after = std::upper_bound(fKeyFrames.begin(), fKeyFrames.end(), k,
+                                [](size_t i, const TKeyFrame& key) { return i < key.Index; });
+  const TKeyFrame* key = after == fKeyFrames.begin() ? nullptr : &*std::prev(after);
+  size_t from = key ? key->Index : 0;
   TRef<TBitmap> canvas = MakeRef<TBitmap>(fWidth, fHeight, TPixelFormat::Argb32);
-  if (from > 0) {
-    std::memcpy(canvas->Data(), fKeyFrame->Data(), canvas->ByteSize());
+  if (key) {
+    std::memcpy(canvas->Data(), key->Picture->Data(), canvas->ByteSize());
     if (from == k) LogLine("Twice Extracting KeyFrame#" + std::to_string(k) + " at " + fName);
   }
   // The canvas itself is the result: it ends as frame k shows it.
   Compose(from, k, *canvas, true, [](size_t, const TBitmap&) {});
   return canvas;
+}
+
+std::vector<size_t> TGifReader::KeyFrameIndices() {
+  std::lock_guard guard(fLock);
+  std::vector<size_t> indices;
+  for (const TKeyFrame& key : fKeyFrames) indices.push_back(key.Index);
+  return indices;
 }
 
 void TGifReader::ComposeAll(const std::function<void(size_t, const TBitmap&)>& visit) {

@@ -3,6 +3,7 @@
 // for the animated picture, its first frame and the sheet of all frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,10 @@ struct TGifFrameInfo {
 inline constexpr int kGifDefaultDelayMs = 50;
 inline constexpr int kGifKeyFrameInterval = 10;
 inline constexpr int64_t kGifEndlessFrames = 1000000;
+// The most key frames one reader keeps, and the share of the picture budget
+// their pixels may take (1 / kGifKeyFrameBudgetShare).
+inline constexpr size_t kGifMaxKeyFrames = 64;
+inline constexpr int64_t kGifKeyFrameBudgetShare = 64;
 
 class TGifReader : public TRefObject {
  public:
@@ -48,13 +53,19 @@ class TGifReader : public TRefObject {
   int64_t FrameCount() const;
 
   // The picture shown while frame k is up (32 bits, transparent where no
-  // frame drew), composed into one new picture from the kept key frame when
-  // that is at or before k, else from the start. Frames whose data is corrupt
-  // leave the picture as it was. Composing keeps one key frame: the picture
-  // before the last frame passed whose index is a multiple of
-  // kGifKeyFrameInterval, so that playing on, or again after a loop, starts
-  // close by.
+  // frame drew), composed into one new picture from the nearest kept key
+  // frame at or before k, else from the start. Frames whose data is corrupt
+  // leave the picture as it was. Composing keeps key frames (the picture
+  // before each frame passed whose index is a multiple of the key interval,
+  // kGifKeyFrameInterval at first) so that playing on, going back or playing
+  // again after a loop starts close by. They stay within kGifMaxKeyFrames
+  // pictures and their share of the picture budget: past either, every
+  // other one goes and the interval doubles (20, 40, ...).
   TRef<TBitmap> ComposeFrame(size_t k);
+  // Frames drawn onto a canvas so far (for tests: how far composing went back).
+  int64_t DrawnFrames() const { return fDrawn; }
+  // The key frames kept now, by index.
+  std::vector<size_t> KeyFrameIndices();
   // Every frame in order on one canvas; visit gets the index and the picture.
   void ComposeAll(const std::function<void(size_t, const TBitmap&)>& visit);
 
@@ -75,10 +86,19 @@ class TGifReader : public TRefObject {
   int32_t fHeight = 0;
   int fLoopCount = -1;
   std::vector<TGifFrameInfo> fFrames;
+  // Thins the key frames until one more of `bytes` fits; false when none can.
+  bool MakeRoomForKeyFrame(int64_t bytes);
+
+  struct TKeyFrame {
+    size_t Index;           // the picture before this frame was drawn
+    TRef<TBitmap> Picture;  // 32 bits
+  };
+
   std::mutex fLock;
-  // The picture before frame fKeyIndex was drawn, or none.
-  size_t fKeyIndex = 0;
-  TRef<TBitmap> fKeyFrame;
+  std::vector<TKeyFrame> fKeyFrames;  // by index
+  size_t fKeyInterval = kGifKeyFrameInterval;
+  int64_t fKeyBytes = 0;
+  std::atomic<int64_t> fDrawn{0};
 };
 
 class TGifBitmapStore : public TSysBitmapStore {

@@ -1,6 +1,7 @@
 #include "render/device/device.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace viv {
 
@@ -21,6 +22,16 @@ int SurfaceBytesPerPixel(TSurfaceFormat format) {
     case TSurfaceFormat::P8: return 1;
   }
   return 4;
+}
+
+bool T3DSurface::WriteRows(const uint8_t* rows, size_t pitch) {
+  TSurfaceLock lock = Lock({}, TLockMode::WriteOnly);
+  if (!lock.IsValid()) return false;
+  size_t rowBytes = static_cast<size_t>(lock.Rect.Width()) *
+                    static_cast<size_t>(SurfaceBytesPerPixel(lock.Format));
+  for (int32_t y = 0; y < lock.Rect.Height(); ++y)
+    std::memcpy(lock.Row(y), rows + pitch * static_cast<size_t>(y), rowBytes);
+  return Unlock(lock);
 }
 
 bool IsRenderTargetKind(int32_t kind) { return kind != kManagedTexture && kind != 3 && kind != 4; }

@@ -72,6 +72,10 @@ class T3DSurface : public TRefObject {
   // is not read-only writes its rows back on Unlock; a read-only one does not.
   virtual TSurfaceLock Lock(const TPixelRect& rect, TLockMode mode) = 0;
   virtual bool Unlock(TSurfaceLock& lock) = 0;
+  // Replaces the whole surface with rows of its own format, pitch bytes
+  // apart: a write-only lock filled and unlocked, which a backend may do
+  // without the copy (a video frame each time it is shown).
+  virtual bool WriteRows(const uint8_t* rows, size_t pitch);
 };
 
 enum class TAddressing : uint8_t { Wrap, Clamp, Mirror };

@@ -75,7 +75,12 @@ struct TVideoDrawParams {
   float KeyThreshold = 0, KeySoftness = 0;
   float KeyU = 0, KeyV = 0;  // 0 to 1
   float ColourFraction = 0;
-  TRef<TColorLookupTexture> Lower, Upper;  // 3D lookups; none: as decoded
+  // 3D lookups, for planes and RGBA frames alike; none: as decoded.
+  TRef<TColorLookupTexture> Lower, Upper;
+  // Planes whose lookups are the plain YUV table alone (no colour profile,
+  // no filters): the drawer may compute the table's arithmetic instead of
+  // reading it (it does for frames shown whole).
+  bool PlainYuv = false;
 };
 
 // The logical view: which part of the presentation (in its units) shows in

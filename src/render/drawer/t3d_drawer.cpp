@@ -396,7 +396,34 @@ bool T3DDrawer::DrawVideoFrame(T3DYUV& frame, const TVec3& origin, const TVideoD
   if (frame.Kind() != T3DYUV::TKind::Planes) {
     // One picture: RGBA as it is, grey through the fixed stages.
     textures[0].HasAlpha = frame.Kind() == T3DYUV::TKind::Rgba;
-    return DrawPixelQuad(corners, colours, tex, textures, 0);
+    if (frame.Kind() != T3DYUV::TKind::Rgba || !params.Lower || !params.Upper)
+      return DrawPixelQuad(corners, colours, tex, textures, 0);
+    // RGBA frames through the object's tables, as pictures are: the RGB video
+    // table's conversion for the display and the object's colour filters.
+    TBaseTexture* lower = params.Lower->GetTexture(*renderer);
+    TBaseTexture* upper = params.Upper->GetTexture(*renderer);
+    const float constants[4] = {params.ColourFraction, 0, 0, 0};
+    bool ok = UseShader("color_grading") && lower && upper && renderer->BindTexture(1, lower) &&
+              renderer->BindTexture(2, upper) &&
+              renderer->SetShaderConstants(0, constants, 1, false);
+    ok = ok && DrawPixelQuad(corners, colours, tex, textures, 0);
+    StopShader();
+    return ok;
+  }
+  float lines = static_cast<float>(frame.Height());
+  if (params.PlainYuv && !params.Deinterlace) {
+    // No lookup to read: the YUV arithmetic itself, a third of the texture
+    // reads of the table's way (most of a frame's cost on a software renderer).
+    float key[20] = {};
+    key[12] = params.KeyThreshold;
+    key[13] = params.KeySoftness;
+    key[14] = params.ChromaKey ? 1.0f : 0.0f;
+    key[16] = params.KeyU;
+    key[17] = params.KeyV;
+    bool ok = UseShader("yuv_video") && renderer->SetShaderConstants(0, key, 5, false) &&
+              DrawPixelQuad(corners, colours, tex, textures, 0);
+    StopShader();
+    return ok;
   }
   if (!fIdentityGrid) {
     fIdentityGrid = MakeRef<TColorLookupTexture>(TColorLookupTexture::TKind::Grid,
@@ -409,7 +436,6 @@ bool T3DDrawer::DrawVideoFrame(T3DYUV& frame, const TVec3& origin, const TVideoD
                            : (params.Deinterlace ? "color_grade_deinter" : "color_grade_video");
   TBaseTexture* lower = (params.Lower ? params.Lower : fIdentityGrid)->GetTexture(*renderer);
   TBaseTexture* upper = (params.Upper ? params.Upper : fIdentityGrid)->GetTexture(*renderer);
-  float lines = static_cast<float>(frame.Height());
   const float constants[20] = {params.ColourFraction, 0, 0, 0,
                                lines, 1 / lines, 0, 0,
                                static_cast<float>(params.FieldOffset), 0, 0, 0,

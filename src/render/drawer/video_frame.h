@@ -17,13 +17,28 @@ class TVideoPlaneTexture : public TCustomTexture {
   TVideoPlaneTexture(TPixelSize size, TSurfaceFormat format) : TCustomTexture(size, format) {}
   // Copies rows of the plane (pitch bytes apart) into the kept copy.
   void SetPixels(const uint8_t* pixels, size_t pitch);
-  const std::vector<uint8_t>& Pixels() const { return fPixels; }
+  // Takes rows of the plane that stay as they are while keeper lives: no
+  // copy; the texture is filled from them when next drawn. None (no pixels)
+  // shows neutral chroma.
+  void ShowPixels(const uint8_t* pixels, size_t pitch, TRef<TRefObject> keeper);
+  // Lets go of the rows shown; the texture keeps its contents until the
+  // device is lost.
+  void DropPixels();
+  // The rows the texture is filled from (tightly packed or not), or none.
+  const uint8_t* Rows() const { return fRows; }
+  size_t RowPitch() const { return fRowPitch; }
+  // Planes written to the device by every video texture of the process (for
+  // benchmarks).
+  static int64_t UploadsInProcess();
 
  protected:
   bool FillContents(T3DTexture& texture) override;
 
  private:
-  std::vector<uint8_t> fPixels;  // rows of the texture's width, tightly packed
+  std::vector<uint8_t> fPixels;  // a copy, when the rows were copied
+  const uint8_t* fRows = nullptr;
+  size_t fRowPitch = 0;
+  TRef<TRefObject> fKeeper;  // keeps fRows when they are not the copy
 };
 
 class T3DYUV : public TRefObject {
@@ -43,7 +58,15 @@ class T3DYUV : public TRefObject {
 
   // A decoded frame: the planes of a planar frame (U and V may be none for
   // a grey frame), or the 0xAARRGGBB rows of an RGBA frame in plane 0.
+  // Copied.
   void SetFrame(const std::array<const uint8_t*, 3>& planes, const std::array<size_t, 3>& pitches);
+  // The same without a copy: the planes stay as they are while keeper lives
+  // (a decoded frame's container held for drawing), and go up to the device
+  // when the frame is drawn, once.
+  void ShowFrame(const std::array<const uint8_t*, 3>& planes, const std::array<size_t, 3>& pitches,
+                 const TRef<TRefObject>& keeper);
+  // Lets go of the frame's planes (what the textures hold stays drawable).
+  void DropFrame();
 
  private:
   TKind fKind;

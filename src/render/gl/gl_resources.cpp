@@ -126,6 +126,24 @@ bool TGLLevelSurface::Unlock(TSurfaceLock& lock) {
   return ok;
 }
 
+bool TGLLevelSurface::WriteRows(const uint8_t* rows, size_t pitch) {
+  std::lock_guard guard(DeviceMutex());
+  TSurfaceFormat format = GetPixelFormat();
+  int bytesPerPixel = SurfaceBytesPerPixel(format);
+  if (!fLocked.empty() || pitch % static_cast<size_t>(bytesPerPixel) != 0) return false;
+  TGLDevice& device = fTexture->Device();
+  if (!device.Use()) return false;
+  TGLFormat gl = GLFormatOf(format);
+  // GL reads the rows where they lie: no copy on our side.
+  PackRows();
+  glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                static_cast<GLint>(pitch / static_cast<size_t>(bytesPerPixel)));
+  glBindTexture(GL_TEXTURE_2D, fTexture->Name());
+  glTexSubImage2D(GL_TEXTURE_2D, fLevel, 0, 0, fSize.Width, fSize.Height, gl.Format, gl.Type, rows);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return device.Check("WriteRows");
+}
+
 // --- TGLTexture
 
 TGLTexture::TGLTexture(TRef<TGLDevice> device, GLuint name, TPixelSize size, int32_t levels,

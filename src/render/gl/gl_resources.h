@@ -25,6 +25,7 @@ class TGLLevelSurface : public T3DSurface {
   TSurfaceFormat GetPixelFormat() const override;
   TSurfaceLock Lock(const TPixelRect& rect, TLockMode mode) override;
   bool Unlock(TSurfaceLock& lock) override;
+  bool WriteRows(const uint8_t* rows, size_t pitch) override;
 
   TGLTexture& Texture() const { return *fTexture; }
   int32_t Level() const { return fLevel; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -19,6 +20,8 @@ namespace {
 constexpr int kBelowNormal = 1;
 // An idle worker still looks for work this often, should a wake-up be missed.
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+
+std::atomic<int64_t> gFramesDecoded{0};
 
 }  // namespace
 
@@ -194,22 +197,29 @@ void TVivVideoExtractor::Unlease(const TYUVImage& image) {
 
 bool TVivVideoExtractor::PickWork(int64_t& frame, size_t& slot) {
   if (fStopped || fWanted == kNoFrame) return false;
-  // The wanted frame first, then the one after it, ahead of playing.
-  int64_t candidates[] = {fWanted, fWanted + 1};
-  for (int64_t candidate : candidates) {
-    if (candidate >= fSource->FrameCount() || candidate == fFailed || Holds(candidate)) continue;
-    // The free container whose frame lies farthest from the wanted one.
+  // The wanted frame first, then the ones after it, ahead of playing, while
+  // a container is free for them. Two are left: one for the frame being
+  // drawn, one for the frame before the wanted one, so that a clock that
+  // steps back a frame finds it rather than making the source seek back to
+  // a key frame and decode up to it again.
+  int64_t ahead = std::max<int64_t>(1, static_cast<int64_t>(fSlots.size()) - 3);
+  int64_t last = std::min(fWanted + ahead, fSource->FrameCount() - 1);
+  for (int64_t candidate = fWanted; candidate <= last; ++candidate) {
+    if (candidate == fFailed || Holds(candidate)) continue;
+    // The free container whose frame is of least use: none, one passed
+    // (farthest back first), or one beyond this candidate (farthest first).
+    // Frames from the wanted one up to the candidate stay.
     size_t chosen = fSlots.size();
-    int64_t farthest = -1;
+    int64_t worth = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; i < fSlots.size(); ++i) {
       const TSlot& s = fSlots[i];
       if (s.Leases > 0 || s.Writing) continue;
-      // The wanted frame's container is never given up for the one after it.
-      if (candidate != fWanted && s.Frame == fWanted) continue;
-      int64_t distance =
-          s.Frame == kNoFrame ? std::numeric_limits<int64_t>::max() : std::abs(s.Frame - fWanted);
-      if (distance > farthest) {
-        farthest = distance;
+      if (s.Frame >= fWanted && s.Frame < candidate) continue;
+      int64_t value = s.Frame == kNoFrame ? std::numeric_limits<int64_t>::min()
+                      : s.Frame < fWanted ? s.Frame - fWanted
+                                          : candidate - s.Frame;
+      if (value < worth) {
+        worth = value;
         chosen = i;
       }
     }
@@ -251,6 +261,7 @@ bool TVivVideoExtractor::DecodeOnce() {
     image->SetFrameNumber(done ? frame : before);
     if (done) {
       ++fDecoded;
+      gFramesDecoded.fetch_add(1, std::memory_order_relaxed);
     } else {
       fFailed = frame;
     }
@@ -258,6 +269,8 @@ bool TVivVideoExtractor::DecodeOnce() {
   fChanged.notify_all();
   return true;
 }
+
+int64_t TVivVideoExtractor::FramesDecodedInProcess() { return gFramesDecoded.load(); }
 
 int64_t TVivVideoExtractor::DecodedFrames() const {
   std::lock_guard guard(fLock);

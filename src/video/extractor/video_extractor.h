@@ -66,7 +66,9 @@ class TVivVideoExtractor : public TRefObject {
 
   // The frame wanted next (clamped to 0 ... frame count - 1); the worker
   // decodes it into a free container unless one holds it already, then the
-  // frame after it. With wait, returns once a container holds the frame
+  // frames after it while containers are free (all but two, ahead of
+  // playing: the frames passed go first, the farthest back first). With
+  // wait, returns once a container holds the frame
   // (true), or when it cannot be decoded, no container is free for it (all
   // leased), another frame is wanted or the extractor stops (false).
   // Without wait, returns at once: true when a container holds it already.
@@ -83,6 +85,8 @@ class TVivVideoExtractor : public TRefObject {
 
   // For tests and the log: how many frames the worker has decoded.
   int64_t DecodedFrames() const;
+  // The same for every extractor of the process (for benchmarks).
+  static int64_t FramesDecodedInProcess();
 
  protected:
   void Cleanup() override;

@@ -16,6 +16,15 @@ namespace {
 
 constexpr std::string_view kServiceKey = "VideoFiles";
 
+// A container leased for as long as textures show its pixels.
+class TLeasedFrame : public TRefObject {
+ public:
+  explicit TLeasedFrame(TVivVideoExtractor::TFrameLease lease) : fLease(std::move(lease)) {}
+
+ private:
+  TVivVideoExtractor::TFrameLease fLease;
+};
+
 }  // namespace
 
 // --- TVideoFileList
@@ -94,8 +103,17 @@ void TExtractorWrapper::Open(TVivSlideHost& host) {
   fInfo.Looping = fSource->Looping();
   fExtractor = MakeRef<TVivVideoExtractor>(fSource);
   auto wants = fInfo.Rgba ? TYUVImage::TWants::Rgba : TYUVImage::TWants::Planes;
-  for (int i = 0; i < kContainers; ++i)
+  auto first = MakeRef<TYUVImage>(fInfo.Width, fInfo.Height, wants);
+  int containers = ContainersFor(first->ByteSize());
+  fExtractor->AddContainer(std::move(first));
+  for (int i = 1; i < containers; ++i)
     fExtractor->AddContainer(MakeRef<TYUVImage>(fInfo.Width, fInfo.Height, wants));
+}
+
+int TExtractorWrapper::ContainersFor(size_t frameBytes) {
+  int64_t fit = kAheadBytes / std::max<int64_t>(static_cast<int64_t>(frameBytes), 1);
+  return static_cast<int>(std::clamp<int64_t>(
+      fit, kMinContainers, static_cast<int64_t>(TVivVideoExtractor::kMaxContainers)));
 }
 
 void TExtractorWrapper::Cleanup() {
@@ -117,6 +135,7 @@ bool TExtractorWrapper::UseNearestFrame(
   TVivVideoExtractor::TFrameLease lease = fExtractor->TakeNearest(frame);
   if (!lease) return false;
   const TYUVImage& image = lease.Image();
+  int64_t number = lease.FrameNumber();
   TFramePlanes planes;
   if (image.WantsRgba()) {
     planes.Planes = {image.Plane(kPlaneRgba), nullptr, nullptr};
@@ -127,7 +146,8 @@ bool TExtractorWrapper::UseNearestFrame(
       planes.Pitches[static_cast<size_t>(plane)] = image.Pitch(plane);
     }
   }
-  use(lease.FrameNumber(), planes);
+  planes.Keeper = MakeRef<TLeasedFrame>(std::move(lease));
+  use(number, planes);
   return true;
 }
 

@@ -38,17 +38,23 @@ struct TVideoSourceInfo {
 
 // A decoded frame as the textures take it: Y, U and V planes (U and V at
 // half width and height; none of them for a grey frame), or 0xAARRGGBB rows
-// in the first plane.
+// in the first plane. The pixels stay as they are while Keeper lives (it
+// holds the frame's container leased).
 struct TFramePlanes {
   std::array<const uint8_t*, 3> Planes{};
   std::array<size_t, 3> Pitches{};
+  TRef<TRefObject> Keeper;
 };
 
 class TExtractorWrapper : public TRefObject {
  public:
-  // Frame containers the holder hands its extractor: one being copied for
-  // drawing, the wanted frame and the one after it.
-  static constexpr int kContainers = 3;
+  // Frame containers the holder hands its extractor: one shown by each
+  // object's textures, the wanted frame and those after it, decoded ahead;
+  // as many as kAheadBytes hold, at least kMinContainers.
+  static constexpr int kMinContainers = 3;
+  static constexpr int64_t kAheadBytes = int64_t{32} << 20;
+  // The containers for frames of that many bytes.
+  static int ContainersFor(size_t frameBytes);
 
   const std::string& FileName() const { return fFileName; }
   bool LoadFromDisk() const { return fLoadFromDisk; }
@@ -62,9 +68,10 @@ class TExtractorWrapper : public TRefObject {
 
   // Asks the extractor for a frame (decoded ahead, on its own thread).
   void Prefetch(int64_t frame);
-  // Hands the decoded frame nearest to the wanted one to use, while it cannot
-  // change; with wait, the wanted frame is decoded first (or its decoding
-  // failed). False when no frame is decoded.
+  // Hands the decoded frame nearest to the wanted one to use; it cannot
+  // change while the Keeper handed with it lives. With wait, the wanted
+  // frame is decoded first (or its decoding failed). False when no frame is
+  // decoded.
   bool UseNearestFrame(int64_t frame, bool wait,
                        const std::function<void(int64_t number, const TFramePlanes& frame)>& use);
 

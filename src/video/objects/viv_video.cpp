@@ -51,9 +51,11 @@ void TVivVideo::Cleanup() {
 }
 
 void TVivVideo::DropHolder() {
+  // The drawer keeps the textures; the container they show goes back.
+  if (fTexture) fTexture->DropFrame();
   fTexture.Reset();
   fTextureDrawer = nullptr;
-  fShownFrame = fDrawnVideoFrame = -1;
+  fShownFrame = -1;
   fClip.Reset();
   fHolder.Reset();
   if (fFiles) fFiles->DropUnused();
@@ -71,7 +73,6 @@ void TVivVideo::InitDefaults() {
   fChromaKey = kDefaultChromaKey;
   fChromaDelta = 0;
   fWaitForConvert = false;
-  fDisplayRate = kDisplayRate;
 }
 
 void TVivVideo::ReadKeys(const TIniObject& block) {
@@ -132,7 +133,13 @@ void TVivVideo::LoadImage() {
   if (fLoaded) return;
   fLoaded = true;
   fColorLut.Reset();
-  if (fHolder && fHolder->HasSource()) fColorLut = GetVideoColorLut(fHolder->Info().Rgba, nullptr);
+  fPlainTable = false;
+  if (fHolder && fHolder->HasSource()) {
+    fColorLut = GetVideoColorLut(fHolder->Info().Rgba, nullptr);
+    // Without colour management the table is the plain one (YUV, or the
+    // identity for RGB frames), converted for no profile.
+    fPlainTable = ColorManagementOff();
+  }
   TSizeF size = DisplaySize();
   if (fProps) {
     TPointF units = AspectUnits(fBorder.UseAspect, fBorder.Aspect, size.Width, size.Height);
@@ -158,8 +165,7 @@ void TVivVideo::UpdateSize() {
 bool TVivVideo::SetTime(bool recursive, double time) {
   bool visible = TVivImage::SetTime(recursive, time);
   double x = fProps ? fProps->Time : time - GetSlideTime(0);
-  if (x != fLastTime) fChanged = true;
-  fLastTime = x;
+  int fieldBefore = fField;
   double windowStart = fProps ? fProps->DeltaTime1 : 0;
   fPosition = VideoPosition(fTiming, x, windowStart);
   if (fHolder && fHolder->HasSource()) {
@@ -172,6 +178,9 @@ bool TVivVideo::SetTime(bool recursive, double time) {
     fWantedFrame = -1;
     fField = 0;
   }
+  // A time that moves draws again only when the picture changes: another
+  // field here, another frame once PrepareFrame has it decoded.
+  if (fField != fieldBefore) fChanged = true;
   return visible;
 }
 
@@ -205,12 +214,16 @@ bool TVivVideo::UpdateTexture(TDeviceDrawer& drawer, bool wait) {
           }
           fTextureDrawer = &drawer;
         }
-        fTexture->SetFrame(frame.Planes, frame.Pitches);
+        // The planes go up to the device as they lie in the container, when drawn.
+        fTexture->ShowFrame(frame.Planes, frame.Pitches, frame.Keeper);
         fShownFrame = number;
         fChanged = true;
       });
 }
 
+// A frame drawn late (the decoder behind the show) is not drawn again as it
+// is: PrepareFrame looks for a nearer one at every pass of the engine and
+// marks the object changed when one has come, so drawing costs new frames only.
 void TVivVideo::DrawSelf(TObjectDrawer& drawer) {
   auto* device = dynamic_cast<TDeviceDrawer*>(&drawer);
   const TPlacementFrame& frame = Frame();
@@ -233,7 +246,12 @@ void TVivVideo::DrawSelf(TObjectDrawer& drawer) {
     params.KeySoftness = 1 / threshold;
   }
   TObjectGrade grade = ColourGrade();
-  if (grade.Kind == kLutKindGrid) {
+  bool plain = fPlainTable && grade.Lower && grade.Upper &&
+               grade.Lower->ChainKind() == kLutKindNone && grade.Upper->ChainKind() == kLutKindNone;
+  bool rgba = fHolder && fHolder->Info().Rgba;
+  params.PlainYuv = plain && !rgba;
+  // RGBA frames with a plain (identity) table are drawn as they are.
+  if (grade.Kind == kLutKindGrid && !(plain && rgba)) {
     params.Lower = device->LookupTexture(*grade.Lower, grade.Kind);
     params.Upper = device->LookupTexture(*grade.Upper, grade.Kind);
     params.ColourFraction = grade.Fraction;
@@ -247,17 +265,6 @@ void TVivVideo::DrawSelf(TObjectDrawer& drawer) {
                        Size());
   device->DrawVideoFrame(*fTexture, frame.Point(rect.X + thickness, rect.Y + thickness), params,
                          frame.AxisY, frame.AxisX, shown);
-  fDrawnVideoFrame = fShownFrame;
-}
-
-void TVivVideo::FrameDone(TObjectDrawer& drawer) {
-  TVivImage::FrameDone(drawer);
-  if (fWantedFrame < 0 || fDrawnVideoFrame < 0 || !fHolder) return;
-  // A frame further from the wanted one than a display period spans is late:
-  // the object draws again until the wanted one is there.
-  double fps = fHolder->Info().Fps;
-  auto step = static_cast<int64_t>(std::ceil(fps / fDisplayRate));
-  if (std::llabs(fDrawnVideoFrame - fWantedFrame) > step) fChanged = true;
 }
 
 }  // namespace viv

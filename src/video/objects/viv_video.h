@@ -19,9 +19,6 @@ class TVivVideo : public TVivImage {
  public:
   // The chroma key's colour when the object names none (0xAARRGGBB).
   static constexpr uint32_t kDefaultChromaKey = 0xFF00FF00;
-  // How often a display shows a frame; frames further apart than one
-  // display period of the video are skipped ones.
-  static constexpr double kDisplayRate = 60;
   // Without a frame source: the size the object is laid out at.
   static constexpr float kDefaultWidth = 320, kDefaultHeight = 240;
 
@@ -33,7 +30,6 @@ class TVivVideo : public TVivImage {
   void LoadImage() override;
   void PrepareFrame(TObjectDrawer& drawer, double time) override;
   void DrawSelf(TObjectDrawer& drawer) override;
-  void FrameDone(TObjectDrawer& drawer) override;
 
   // --- what the keys and the clip make of the object
   const std::string& ClipGuid() const { return fClipGuid; }
@@ -81,22 +77,20 @@ class TVivVideo : public TVivImage {
   uint32_t fChromaKey = kDefaultChromaKey;
   float fChromaDelta = 0;
   bool fWaitForConvert = false;
-  double fDisplayRate = kDisplayRate;
 
   TRef<TVideoFileList> fFiles;  // the host's, where the holder came from
   TRef<TExtractorWrapper> fHolder;
   TRef<TVideoClip2> fClip;
   bool fLoaded = false;
+  bool fPlainTable = false;  // the frames' table is the plain YUV one or the identity
 
   double fPosition = 0;
   int64_t fWantedFrame = -1;
   int fField = 0;
-  double fLastTime = -1;
   // The frame's textures, made by the drawer that draws them.
   TRef<T3DYUV> fTexture;
   TDeviceDrawer* fTextureDrawer = nullptr;
   int64_t fShownFrame = -1;
-  int64_t fDrawnVideoFrame = -1;
 };
 
 // Installs the factory link that makes video objects.

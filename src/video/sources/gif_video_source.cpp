@@ -67,6 +67,10 @@ TRef<TGifVideoSource> TGifVideoSource::Open(TRef<TStream> stream, std::string_vi
   return source;
 }
 
+int64_t TGifVideoSource::DrawnGifFrames() const { return fReader->DrawnFrames(); }
+
+std::vector<size_t> TGifVideoSource::KeyFrameIndices() const { return fReader->KeyFrameIndices(); }
+
 size_t TGifVideoSource::GifFrameAt(int64_t n) const {
   n = std::clamp<int64_t>(n, 0, fFrameCount - 1);
   // Frames past the GIF's length come round again (an endless loop counts

@@ -27,6 +27,10 @@ class TGifVideoSource : public TFrameSource {
   size_t GifFrameAt(int64_t n) const;
   // GIF frames composed so far (for tests: asking twice composes once).
   int64_t ComposedFrames() const { return fComposed; }
+  // GIF frames drawn while composing (for tests: where composing started).
+  int64_t DrawnGifFrames() const;
+  // The GIF frames whose key frames the reader keeps now.
+  std::vector<size_t> KeyFrameIndices() const;
 
   TGifVideoSource() = default;
 
