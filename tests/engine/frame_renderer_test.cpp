@@ -183,21 +183,6 @@ TEST(ProjectPreview, PicturesNamedRelativeToTheProjectAreFound) {
   }
 }
 
-// A 64 x 36 picture, its left half one colour (0xRRGGBB) and its right half another.
-std::string HalvesBmp(uint32_t left, uint32_t right) {
-  test::TBmpLayout layout;
-  layout.Width = 64;
-  layout.Height = 36;
-  layout.Bits = 24;
-  for (int i = 0; i < 64 * 36; ++i) {
-    uint32_t c = i % 64 < 32 ? left : right;
-    layout.Pixels += static_cast<char>(c & 0xFF);
-    layout.Pixels += static_cast<char>((c >> 8) & 0xFF);
-    layout.Pixels += static_cast<char>((c >> 16) & 0xFF);
-  }
-  return test::BuildBmp(layout);
-}
-
 // Two photo slides, each its picture at 110 % over the whole slide (a.bmp
 // red and green halves, b.bmp blue), the second coming in with a 400 ms
 // dissolve at 1000. A slide that is its opaque picture alone goes through
@@ -231,8 +216,8 @@ TEST_F(FrameRendererTest, APhotoSlideDissolvesInWithoutARenderTarget) {
         "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
         "[Slide1]\n" +
         slide("a.bmp", "quick", "") + "[Slide2]\n" + slide("b.bmp", "dissolve", c.Extra);
-    Load(project, {{"a.bmp", "", HalvesBmp(0xFF0000, 0x00FF00), TPackMethod::Stored},
-                   {"b.bmp", "", HalvesBmp(0x0000FF, 0x0000FF), TPackMethod::Stored}});
+    Load(project, {{"a.bmp", "", test::HalvesBmp(0xFF0000, 0x00FF00), TPackMethod::Stored},
+                   {"b.bmp", "", test::HalvesBmp(0x0000FF, 0x0000FF), TPackMethod::Stored}});
     TFrameRenderer renderer(fSource, 320, 180);
     TFrameReport report;
     TRef<TBitmap> frame = renderer.Render(1200, &report);

@@ -44,4 +44,18 @@ std::string BuildBmp(const TBmpLayout& layout) {
   return s + layout.Pixels;
 }
 
+std::string HalvesBmp(uint32_t left, uint32_t right) {
+  TBmpLayout layout;
+  layout.Width = 64;
+  layout.Height = 36;
+  layout.Bits = 24;
+  for (int i = 0; i < 64 * 36; ++i) {
+    uint32_t c = i % 64 < 32 ? left : right;
+    layout.Pixels += static_cast<char>(c & 0xFF);
+    layout.Pixels += static_cast<char>((c >> 8) & 0xFF);
+    layout.Pixels += static_cast<char>((c >> 16) & 0xFF);
+  }
+  return BuildBmp(layout);
+}
+
 }  // namespace viv::test

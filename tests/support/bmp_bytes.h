@@ -24,6 +24,10 @@ struct TBmpLayout {
 // The file header, the info header, the masks, the palette, then the pixels.
 std::string BuildBmp(const TBmpLayout& layout);
 
+// A 64 x 36 picture of 24 bits, its left half one colour (0xRRGGBB) and its
+// right half another.
+std::string HalvesBmp(uint32_t left, uint32_t right);
+
 void PutLittleEndian16(std::string& bytes, size_t at, uint32_t value);
 void PutLittleEndian32(std::string& bytes, size_t at, uint32_t value);
 

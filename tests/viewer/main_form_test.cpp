@@ -91,6 +91,13 @@ class MainFormTest : public ::testing::Test {
     ASSERT_TRUE(fForm->OpenShowFile(path, true, timeGiven, start, false));
   }
 
+  // Closes the show and lets what still fades go, so the recording is complete.
+  void EndRecording() {
+    fForm.reset();
+    TChannelKiller::Shutdown();
+    unsetenv("SDL_DISKAUDIODELAY");
+  }
+
   // Handles the window's events until the condition holds; the clock moves
   // by `step` each time.
   bool Pump(const std::function<bool()>& condition, double step = 0) {
@@ -195,21 +202,6 @@ TEST_F(MainFormTest, OpensAWindowAndDrawsWhatTheSnapshotShows) {
   EXPECT_EQ(test::DifferingPixels(*picture, *snapshot), 0);
 }
 
-// A 64 x 36 picture, its left half one colour (0xRRGGBB) and its right half another.
-std::string HalvesBmp(uint32_t left, uint32_t right) {
-  test::TBmpLayout layout;
-  layout.Width = 64;
-  layout.Height = 36;
-  layout.Bits = 24;
-  for (int i = 0; i < 64 * 36; ++i) {
-    uint32_t c = i % 64 < 32 ? left : right;
-    layout.Pixels += static_cast<char>(c & 0xFF);
-    layout.Pixels += static_cast<char>((c >> 8) & 0xFF);
-    layout.Pixels += static_cast<char>((c >> 16) & 0xFF);
-  }
-  return test::BuildBmp(layout);
-}
-
 // Two photo slides (a.bmp red and green halves, b.bmp blue, each at 110 %
 // over the whole slide), the second coming in with a 400 ms dissolve at
 // 1000; the clock stands at 1200, half way. The window's frame, drawn
@@ -231,8 +223,8 @@ TEST_F(MainFormTest, ADissolveOfPhotoSlidesIsOnScreenAsTheSnapshotShows) {
   std::string path = fFolder / "photos.vxshow";
   WritePackage(path,
                {{"Project.viv", "", "\xEF\xBB\xBF" + project, TPackMethod::Deflated},
-                {"a.bmp", "", HalvesBmp(0xFF0000, 0x00FF00), TPackMethod::Stored},
-                {"b.bmp", "", HalvesBmp(0x0000FF, 0x0000FF), TPackMethod::Stored}},
+                {"a.bmp", "", test::HalvesBmp(0xFF0000, 0x00FF00), TPackMethod::Stored},
+                {"b.bmp", "", test::HalvesBmp(0x0000FF, 0x0000FF), TPackMethod::Stored}},
                {});
   Open(path, {"-time", "1201"});
   ASSERT_TRUE(Pump([&] { return Shown() && At(1200); }));
@@ -425,6 +417,23 @@ struct TDiskDevice {
 const TDiskDevice kDiskDevices[] = {
     {"on time", nullptr}, {"behind the clock", "30"}, {"ahead of the clock", "20"}};
 
+// The player's sound goes to `recorded` through the disk driver `device`.
+void RecordOn(const TDiskDevice& device, const std::string& recorded) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+  if (device.DelayMs) setenv("SDL_DISKAUDIODELAY", device.DelayMs, 1);
+}
+
+// The longest silence from the first run's start to the last run's end.
+size_t LongestSilence(const std::vector<int16_t>& s, const std::vector<TSoundRun>& runs) {
+  size_t longest = 0;
+  for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
+    run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // A slide that loops, with synced music of the counter sound, on the real
 // clock: the music goes round with the slide, each round (the slide's second,
 // from music frame 0) starting on the very frame where the last one ends. The
@@ -434,9 +443,7 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
   for (const TDiskDevice& device : kDiskDevices) {
     SCOPED_TRACE(device.Name);
     std::string recorded = fFolder / "loop.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-    if (device.DelayMs) setenv("SDL_DISKAUDIODELAY", device.DelayMs, 1);
+    RecordOn(device, recorded);
     std::string path = fFolder / "loop.vxshow";
     WriteSyncedMusicShow(path, Windowed(),
                          "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\n"
@@ -459,9 +466,7 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
       return rounds >= 2 && Engine().Playing() && now >= 300 &&
              std::filesystem::file_size(recorded, error) >= enough && !error;
     }));
-    fForm.reset();
-    TChannelKiller::Shutdown();
-    unsetenv("SDL_DISKAUDIODELAY");
+    EndRecording();
 
     std::vector<int16_t> s = RecordedSamples(recorded);
     std::vector<TSoundRun> runs = CounterRuns(s, 4410);
@@ -474,12 +479,7 @@ TEST_F(MainFormTest, ALoopingSlideLeavesNoHolesInTheMusic) {
     }
     // Silence only where two fades meet (the counter's first values under a
     // fade-in round to 0 for some 45 frames): no hole of 10 ms at the loop.
-    size_t longest = 0;
-    for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
-      run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-    EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
+    EXPECT_LT(LongestSilence(s, runs), 441u * test::kRealTimeSlowdown);
   }
 }
 
@@ -493,9 +493,7 @@ TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
   for (const TDiskDevice& device : kDiskDevices) {
     SCOPED_TRACE(device.Name);
     std::string recorded = fFolder / "repeat.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
-    if (device.DelayMs) setenv("SDL_DISKAUDIODELAY", device.DelayMs, 1);
+    RecordOn(device, recorded);
     std::string path = fFolder / "repeat.vxshow";
     WriteSyncedMusicShow(path, Windowed(),
                          "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n",
@@ -511,9 +509,7 @@ TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
       return Engine().Playing() && Engine().CurrentTime() >= 6500 &&
              std::filesystem::file_size(recorded, error) >= enough && !error;
     }));
-    fForm.reset();
-    TChannelKiller::Shutdown();
-    unsetenv("SDL_DISKAUDIODELAY");
+    EndRecording();
 
     std::vector<int16_t> s = RecordedSamples(recorded);
     // A run per round: the counter sound of 88200 frames, clean between its fades.
@@ -531,12 +527,7 @@ TEST_F(MainFormTest, ARepeatingShowJoinsItsRoundsWithoutAHole) {
     // Silence only where two fades meet: the counter's first values (1, 2, ...)
     // under the fades-in round to 0 for some 45 frames; nothing near a hole of
     // 10 ms between two rounds.
-    size_t longest = 0;
-    for (size_t f = runs.front().First, run = 0; f <= runs.back().Last; ++f) {
-      run = s[2 * f] == 0 && s[2 * f + 1] == 0 ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-    EXPECT_LT(longest, 441u * test::kRealTimeSlowdown);
+    EXPECT_LT(LongestSilence(s, runs), 441u * test::kRealTimeSlowdown);
   }
 }
 
