@@ -112,10 +112,16 @@ bool TMediaVideo::OpenStream(int64_t maxPixels) {
   // in its report; otherwise the decoder refuses pictures that grow past it.
   if (int64_t{stream->codecpar->width} * stream->codecpar->height <= maxPixels)
     fCodec->max_pixels = maxPixels;
+#if defined(__SANITIZE_THREAD__)
+  // FFmpeg's own threads are not instrumented: ThreadSanitizer cannot see how
+  // they hand frames and buffers over and would report races that are not there.
+  fCodec->thread_count = 1;
+#else
   // Every core decodes (frames and slices in parallel, as FFmpeg's own
   // tools do): one thread alone is slower than real time for large frames.
   fCodec->thread_count = 0;
   fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+#endif
   if (avcodec_open2(fCodec, decoder, nullptr) < 0) return false;
   fPacket = av_packet_alloc();
   fFrame = av_frame_alloc();
