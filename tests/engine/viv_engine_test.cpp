@@ -131,36 +131,42 @@ TEST_F(EngineTest, TheFirstFrameIsTheSnapshotAtTheSameTime) {
   EXPECT_EQ(fEngine->CurrentTime(), 1200);
 }
 
+// A 1280 x 720 JPEG of one colour (0xAARRGGBB).
+std::string ColourJpeg(uint32_t colour) {
+  auto picture = MakeRef<TBitmap>(1280, 720, TPixelFormat::Rgb24);
+  picture->Fill(colour);
+  return test::MakeJpeg(*picture);
+}
+
+// Slide `number`: the picture `name` over the whole slide.
+std::string PictureSlide(int number, const char* name) {
+  return "[Slide" + std::to_string(number) + "]\nobject Container:Root\nobject P:Image\nGUID=p" +
+         std::to_string(number) + "\nImageName=" + name +
+         "\nobject k0:KeyPoint\nTime=0\nend\nend\nend\n";
+}
+
+// On the device: a level of the picture was made into textures and let go.
+bool Uploaded(TBitmapStore& picture) {
+  for (int level = 0; level <= 3; ++level)
+    if (!picture.WantsLevel(level) && !picture.HoldsLevel(level)) return true;
+  return false;
+}
+
 TEST_F(EngineTest, TheNextSlidesPictureIsOnTheDeviceBeforeItsTransition) {
   // Two 2000 ms slides, each a 1280 x 720 JPEG of one colour over the whole
   // 320 x 180 slide, the second coming in with a 500 ms dissolve.
-  auto jpeg = [](uint32_t colour) {
-    auto picture = MakeRef<TBitmap>(1280, 720, TPixelFormat::Rgb24);
-    picture->Fill(colour);
-    return test::MakeJpeg(*picture);
-  };
-  auto slide = [](int number, const char* name) {
-    return "[Slide" + std::to_string(number) + "]\nobject Container:Root\nobject P:Image\nGUID=p" +
-           std::to_string(number) + "\nImageName=" + name +
-           "\nobject k0:KeyPoint\nTime=0\nend\nend\nend\n";
-  };
   std::string project =
       "[Main]\nopt_scr_width=320\nopt_scr_height=180\nobject TheEffect:AnEffect\ntime=500\n"
       "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n" +
-      slide(1, "a.jpg") + slide(2, "b.jpg");
+      PictureSlide(1, "a.jpg") + PictureSlide(2, "b.jpg");
   Open(project, 200,
-       {{"a.jpg", "", jpeg(0xFFC81E1E), TPackMethod::Stored},
-        {"b.jpg", "", jpeg(0xFF1E3CC8), TPackMethod::Stored}});
+       {{"a.jpg", "", ColourJpeg(0xFFC81E1E), TPackMethod::Stored},
+        {"b.jpg", "", ColourJpeg(0xFF1E3CC8), TPackMethod::Stored}});
   TRef<TSharedPicture> shared = fShow->Accessor().OpenPicture("b.jpg");
   auto* next = dynamic_cast<TBitmapStore*>(shared->Store());
   ASSERT_TRUE(next);
-  // On the device: a level was made into textures and let go.
-  auto uploaded = [&] {
-    for (int level = 0; level <= 3; ++level)
-      if (!next->WantsLevel(level) && !next->HoldsLevel(level)) return true;
-    return false;
-  };
+  auto uploaded = [&] { return Uploaded(*next); };
 
   // Still on the first slide, the loader decodes the second slide's picture
   // and the engine fills its tiles between frames.
@@ -186,48 +192,32 @@ TEST_F(EngineTest, TheSlideAfterTheNextWaitsUntilItIsNext) {
   // on the first slide, the cache holds all three, but only the first two
   // pictures are decoded and go to the device; the third goes once the first
   // has gone.
-  auto jpeg = [](uint32_t colour) {
-    auto picture = MakeRef<TBitmap>(1280, 720, TPixelFormat::Rgb24);
-    picture->Fill(colour);
-    return test::MakeJpeg(*picture);
-  };
-  auto slide = [](int number, const char* name) {
-    return "[Slide" + std::to_string(number) + "]\nobject Container:Root\nobject P:Image\nGUID=p" +
-           std::to_string(number) + "\nImageName=" + name +
-           "\nobject k0:KeyPoint\nTime=0\nend\nend\nend\n";
-  };
   std::string project =
       "[Main]\nopt_scr_width=320\nopt_scr_height=180\nobject TheEffect:AnEffect\ntime=500\n"
       "object dissolve:dissolve\nstdidx=2\nchecked=1\nend\nend\n"
       "[Times]\nopt_slidescount=3\nopt_synchpos1=2000\nopt_synchpos2=4000\nopt_synchpos3=6000\n" +
-      slide(1, "a.jpg") + slide(2, "b.jpg") + slide(3, "c.jpg");
+      PictureSlide(1, "a.jpg") + PictureSlide(2, "b.jpg") + PictureSlide(3, "c.jpg");
   Open(project, 1000,
-       {{"a.jpg", "", jpeg(0xFFC81E1E), TPackMethod::Stored},
-        {"b.jpg", "", jpeg(0xFF1E3CC8), TPackMethod::Stored},
-        {"c.jpg", "", jpeg(0xFF1EC83C), TPackMethod::Stored}});
+       {{"a.jpg", "", ColourJpeg(0xFFC81E1E), TPackMethod::Stored},
+        {"b.jpg", "", ColourJpeg(0xFF1E3CC8), TPackMethod::Stored},
+        {"c.jpg", "", ColourJpeg(0xFF1EC83C), TPackMethod::Stored}});
   // Held open, so that the slides share these pictures.
   TRef<TSharedPicture> sharedNext = fShow->Accessor().OpenPicture("b.jpg");
   TRef<TSharedPicture> sharedAfter = fShow->Accessor().OpenPicture("c.jpg");
   auto* next = dynamic_cast<TBitmapStore*>(sharedNext->Store());
   auto* after = dynamic_cast<TBitmapStore*>(sharedAfter->Store());
   ASSERT_TRUE(next && after);
-  // On the device: a level was made into textures and let go.
-  auto uploaded = [](TBitmapStore& picture) {
-    for (int level = 0; level <= 3; ++level)
-      if (!picture.WantsLevel(level) && !picture.HoldsLevel(level)) return true;
-    return false;
-  };
 
-  ASSERT_TRUE(RunUntil([&] { return fEngine->SlideCount() == 3 && uploaded(*next); }));
+  ASSERT_TRUE(RunUntil([&] { return fEngine->SlideCount() == 3 && Uploaded(*next); }));
   RunPasses(10, 0);
   EXPECT_EQ(after->LevelsMade(), 0);
-  EXPECT_FALSE(uploaded(*after));
+  EXPECT_FALSE(Uploaded(*after));
 
   // Past the second slide's transition the first has gone and the third is next.
   fEngine->RequestPause(false);
   ASSERT_TRUE(RunUntil([&] { return fEngine->CurrentTime() > Slide(1).StartTime + 600; }, kStep));
   fEngine->RequestPause(true);
-  ASSERT_TRUE(RunUntil([&] { return uploaded(*after); }));
+  ASSERT_TRUE(RunUntil([&] { return Uploaded(*after); }));
   EXPECT_EQ(after->LevelsMade(), 1);
 }
 
