@@ -513,17 +513,21 @@ TEST_F(EngineTest, ADeviceResetReopensOnlyForANewSize) {
   Open(test::EvenShow(3), 1200);
   ASSERT_TRUE(RunUntil([&] { return Reported(EngineEventCode::FirstFrame); }));
   TThirdSlide* overlay = fEngine->Overlay();
+  const TPixelRect firstRect = overlay->WindowRect();
+  ASSERT_NE(firstRect, (TPixelRect{0, 0, 400, 300}));
 
   // The device goes and comes back: the slides stay, the first frame is drawn again.
   fTarget->ReportDeviceKilled();
   fEngine->DrawController().DeviceRefresh();
   ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 2; }));
   EXPECT_EQ(fEngine->Overlay(), overlay);
+  EXPECT_EQ(fEngine->Overlay()->WindowRect(), firstRect);
 
-  // A new size: the show is laid out again for it, at the same time.
+  // A new size: the show is laid out again for it, at the same time. (The
+  // new overlay may be built where the old one was freed, so its address
+  // says nothing; its layout does.)
   fTarget->SetSize(400, 300);
   ASSERT_TRUE(RunUntil([&] { return Reports(EngineEventCode::FirstFrame).size() == 3; }));
-  EXPECT_NE(fEngine->Overlay(), overlay);
   EXPECT_EQ(fEngine->Overlay()->WindowRect(), (TPixelRect{0, 0, 400, 300}));
   // 400 x 300 holds a 16:9 slide area of 400 x 225 between bars of 37.5
   // pixels; the area takes the half pixels on both sides.
