@@ -353,5 +353,38 @@ TEST(TimerChannel, StartsAtZeroFollowsTheDeviceNeverGoesBack) {
   timer->StopTimer();
 }
 
+// Read rarely (a paused show), the clock is at the device's time at each read,
+// although its steps of at most 1 ms each 10 ms could not follow this device:
+// the disk driver made to take a callback every 30 ms plays 23.2 ms in each.
+TEST(TimerChannel, ReadRarelyItIsAtTheDevicesTimeAtEachRead) {
+  test::TScratchFolder scratch;
+  TDriver driver("disk", scratch / "out.raw");
+  setenv("SDL_DISKAUDIODELAY", "30", 1);
+  TRef<TWaveOutDevice> device = CreateWaveOutDevice();
+  unsetenv("SDL_DISKAUDIODELAY");
+  ASSERT_TRUE(device->DeviceOK());
+  TRef<TTimerChannel> timer = device->CreateTimer();
+  timer->StartTimer();
+  ASSERT_TRUE(test::WaitFor([&] { return timer->GetTimerTime() > 0; }));
+
+  // The device's time: the frames it has mixed, known a callback at a time.
+  const double rate = device->OutputFormat().Rate;
+  std::vector<double> times, mixed;
+  auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(400ms);
+    times.push_back(timer->GetTimerTime());
+    mixed.push_back(static_cast<double>(device->MixedFrames()) * 1000 / rate);
+  }
+  double wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  // Within about a callback and a half over 1.6 s; stepped, the clock would
+  // have run at least 0.9 times the real pace: 200 ms ahead.
+  EXPECT_NEAR(times.back() - times.front(), mixed.back() - mixed.front(), 40);
+  // The device did run well behind the real time, or this shows nothing.
+  EXPECT_LT(mixed.back() - mixed.front(), 0.85 * (wallMs - 400));
+  timer->StopTimer();
+}
+
 }  // namespace
 }  // namespace viv

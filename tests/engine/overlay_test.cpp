@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../model/model_test_support.h"
 #include "engine_test_support.h"
 
@@ -88,8 +90,10 @@ TEST_F(OverlayTest, DialogsFadeInAfterTheirFirstFrameAndOutBeforeTheyGo) {
   EXPECT_EQ(help.GetOpacityScale(), 0);
   At(1100);
   EXPECT_FLOAT_EQ(help.GetOpacityScale(), 25);
+  EXPECT_EQ(fOverlay->NextUpdateIn(), 0);  // a paused engine keeps drawing the fade
   At(1300);
   EXPECT_FLOAT_EQ(help.GetOpacityScale(), 100);
+  EXPECT_TRUE(std::isinf(fOverlay->NextUpdateIn()));  // and then sleeps
   fOverlay->CloseDialog();
   EXPECT_TRUE(fOverlay->Closing());
   At(2000);
@@ -153,25 +157,27 @@ TEST_F(OverlayTest, TheHiddenPanelFadesInOnAMoveAndOutWhenIdleContinuingOnRevers
   EXPECT_TRUE(fOverlay->PanelHidden());
   EXPECT_EQ(fOverlay->PanelOpacity(), 0);
   auto move = [&](int32_t x, int32_t y) { fOverlay->HitTest(x, y, 0, 0, TMouseEvent::Move); };
+  constexpr double kOnInput = -1;  // the overlay changes only on input
   struct TStep {
     double Now;
     int32_t MoveX;  // -1: no move
     float Opacity;
     bool Hidden;
+    double Next;  // ms until the overlay may change on its own, so that a paused engine sleeps
   };
   const TStep kSteps[] = {
-      {1000, 100, 0, true},   // the first event only records the position
-      {1100, 103, 0, true},   // 3 pixels: not a move
-      {1200, 110, 0, false},  // 10 pixels: shown, fading in from 1200
-      {1450, -1, 50, false},  // half way in
-      {1700, -1, 100, false},
-      {3200, -1, 100, false},  // 2000 ms after the move: not yet idle
-      {3300, -1, 100, true},   // idle: fading out over 1000 ms from now
-      {3800, -1, 50, true},
+      {1000, 100, 0, true, kOnInput},  // the first event only records the position
+      {1100, 103, 0, true, kOnInput},  // 3 pixels: not a move
+      {1200, 110, 0, false, 0},        // 10 pixels: shown, fading in from 1200
+      {1450, -1, 50, false, 0},        // half way in
+      {1700, -1, 100, false, 1501},    // idle past 3200
+      {3200, -1, 100, false, 1},       // 2000 ms after the move: not yet idle
+      {3300, -1, 100, true, 0},        // idle: fading out over 1000 ms from now
+      {3800, -1, 50, true, 0},
       // Reversal at 50 %: fading in continues from 50 % over 500 ms (as if begun 250 ms ago).
-      {3800, 200, 50, false},
-      {3900, -1, 70, false},
-      {4050, -1, 100, false},
+      {3800, 200, 50, false, 0},
+      {3900, -1, 70, false, 0},
+      {4050, -1, 100, false, 1751},
   };
   for (const TStep& s : kSteps) {
     SCOPED_TRACE(s.Now);
@@ -180,6 +186,8 @@ TEST_F(OverlayTest, TheHiddenPanelFadesInOnAMoveAndOutWhenIdleContinuingOnRevers
     fOverlay->Update(0);
     EXPECT_NEAR(fOverlay->PanelOpacity(), s.Opacity, 0.01);
     EXPECT_EQ(fOverlay->PanelHidden(), s.Hidden);
+    double next = fOverlay->NextUpdateIn();
+    EXPECT_EQ(std::isinf(next) ? kOnInput : next, s.Next);
   }
 }
 

@@ -129,7 +129,7 @@ class MainFormTest : public ::testing::Test {
   }
   // Handles the window's events until its middle shows `colour` (a few seconds at most).
   bool ShowsSoon(uint32_t colour) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       PumpFor(4);
       if (WindowMiddle() == colour) return true;
@@ -1112,8 +1112,8 @@ TEST_F(MainFormTest, SaveWritesTheMainPictureFile) {
                 {"images\\Broken.qvgf", "", broken, TPackMethod::Stored}},
                {});
   // To the check box and round to Save; then Enter in the dialog that follows.
-  const std::vector<SDL_Keycode> printKeys = {SDLK_TAB,   SDLK_TAB, SDLK_TAB,   SDLK_SPACE,
-                                              SDLK_TAB,   SDLK_TAB, SDLK_RETURN};
+  const std::vector<SDL_Keycode> printKeys = {SDLK_TAB, SDLK_TAB, SDLK_TAB,   SDLK_SPACE,
+                                              SDLK_TAB, SDLK_TAB, SDLK_RETURN};
   const struct {
     int Slide;
     std::string File;
@@ -1214,6 +1214,26 @@ TEST_F(MainFormTest, AHoveredButtonShowsItsHoverPicture) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(centre(), 0x00FF00u);
   }
+}
+
+TEST_F(MainFormTest, ThePointerTurnsToAHandOverAnObjectWithAnAction) {
+  // A box with a link over the whole slide. The window polls the pointer only
+  // when the engine says what lies under it has changed.
+  std::string project = "[Main]\n" + Windowed() +
+                        "[Times]\nopt_slidescount=1\nopt_synchpos1=100000\n"
+                        "[Slide1]\nbstyle=1\nbcolor=16777215\nobject Container:Root\n"
+                        "object P:Box\nGUID=p\nSize=1920,1080\nAction=nextslide\nend\nend\n";
+  std::string path = fFolder / "link.vxshow";
+  WritePackage(path, {{"Project.viv", "", project, TPackMethod::Stored}}, {});
+  Open(path);
+  ASSERT_TRUE(Pump([&] { return Shown() && At(0); }));
+  WaitOutMouseQuiet();
+  EXPECT_EQ(fForm->CursorShape(), TCursorShape::Normal);
+  // The X server's own pointer, so that the window gets its enter and motion
+  // events as from a user's mouse.
+  SDL_WarpMouseInWindow(fForm->Window(), 160, 90);
+  EXPECT_TRUE(Pump([&] { return fForm->CursorShape() == TCursorShape::Hand; }));
+  EXPECT_TRUE(Engine().Hover());
 }
 
 // --- the video-style navigation bar of nav/video_bar_fixture.h

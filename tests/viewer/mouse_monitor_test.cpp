@@ -85,9 +85,8 @@ TEST(MouseMonitor, IdleHidingShowsOnMovementAndHidesAfterTheInterval) {
                {TStep::Move, 600, 100, 96, true},     // 4 the other way
                {TStep::Move, 1000, 105, 100, false},  // 5 pixels: shown
                {TStep::Move, 2000, 300, 300, false},  // moving does not restart the wait
-               {TStep::Tick, 3990, 0, 0, false},
-               {TStep::Tick, 4000, 0, 0, false},      // no poll due yet
-               {TStep::Tick, 4010, 0, 0, true},       // the first poll 3 s after shown
+               {TStep::Tick, 3990, 0, 0, false},      // no poll due yet
+               {TStep::Tick, 4000, 0, 0, true},       // the first poll 3 s after shown
                {TStep::Move, 4100, 304, 304, true},   // 4 from where it was hidden
                {TStep::Move, 4200, 300, 305, false},  // 5 down
                {TStep::Tick, 7190, 0, 0, false},
@@ -118,20 +117,35 @@ TEST(MouseMonitor, TheNavigationPanelKeepsThePointer) {
   EXPECT_EQ(w.Shapes, (std::vector<S>{S::Hidden, S::Normal, S::Hidden}));
 }
 
-TEST(MouseMonitor, PollsEveryTwentyMillisecondsWhileInside) {
+TEST(MouseMonitor, PollsOnTheTwentyMillisecondTicksOnlyWhenAPollCanFindSomethingNew) {
   TWatched w;
   w.Monitor->SetHideMode(TMouseMonitor::kHideNever, 0, 0, 0, 0);
   EXPECT_EQ(w.Monitor->NextPoll(), std::nullopt);
   w.Monitor->PointerEntered(1000, kNothing);
+  EXPECT_EQ(w.Monitor->NextPoll(), std::nullopt);  // nothing to find: the window sleeps
+  w.Monitor->HoverChanged();
   EXPECT_EQ(w.Monitor->NextPoll(), 1020);
   w.Monitor->Tick(1019, kLink);  // not due: the shape waits
   EXPECT_EQ(w.Monitor->Shape(), S::Normal);
   w.Monitor->Tick(1020, kLink);
   EXPECT_EQ(w.Monitor->Shape(), S::Hand);
-  EXPECT_EQ(w.Monitor->NextPoll(), 1040);
+  EXPECT_EQ(w.Monitor->NextPoll(), std::nullopt);
   w.Monitor->MouseMoved(30, 40, 1030, kNothing);  // a move polls at once
   EXPECT_EQ(w.Monitor->Shape(), S::Normal);
-  EXPECT_EQ(w.Monitor->NextPoll(), 1050);
+
+  // Idle hiding: the window wakes for the poll that finds the interval over,
+  // the first one at or after its end.
+  w.Monitor->SetHideMode(TMouseMonitor::kHideWhenIdle, 3000, 30, 40, 1040);
+  w.Monitor->MouseMoved(40, 40, 1047, kNothing);  // shown at 1047, polls from 1067
+  ASSERT_FALSE(w.Monitor->CursorHidden());
+  EXPECT_EQ(w.Monitor->NextPoll(), 4047);  // 1067 + 149 x 20
+  w.Monitor->Tick(2000, kLink);            // woken for something else: nothing new to poll for
+  EXPECT_EQ(w.Monitor->Shape(), S::Normal);
+  w.Monitor->Tick(4046, kNothing);
+  EXPECT_FALSE(w.Monitor->CursorHidden());
+  w.Monitor->Tick(4047, kNothing);
+  EXPECT_TRUE(w.Monitor->CursorHidden());
+  EXPECT_EQ(w.Monitor->NextPoll(), std::nullopt);  // hidden: only a move shows it
 }
 
 TEST(MouseMonitor, LeavingEndsHoverInTheEngineAndStopsPolling) {

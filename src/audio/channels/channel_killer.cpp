@@ -11,7 +11,9 @@ namespace viv {
 
 namespace {
 constexpr auto CheckPeriod = std::chrono::milliseconds(10);
-constexpr auto IdlePeriod = std::chrono::milliseconds(100);
+// With nothing to free only a new instance (a message, which wakes the loop)
+// brings work.
+constexpr auto IdlePeriod = std::chrono::hours(1);
 // At the end a fade that is still running gets this long to reach silence.
 constexpr int FinalFadeChecks = 10;
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/output/sdl_wave_out.h"
 
@@ -8,6 +10,10 @@ namespace {
 constexpr auto SyncPeriod = std::chrono::milliseconds(10);
 // The most the clock is moved per sync step.
 constexpr double SyncStepMs = 1.0;
+// Read no more often than this (a paused show), the clock is not stepped: each
+// read brings it to the device's time at once, and the steps go on when reads
+// come often again.
+constexpr double IdleReadsMs = 250;
 // Differences smaller than a step are left alone, so the clock does not dither.
 constexpr double SyncDeadBandMs = 1.0;
 constexpr double MixingBytesPerMs = kMixingPcm.BytesPerSecond() / 1000.0;
@@ -24,6 +30,21 @@ double TSdlTimerChannel::HeardMs() const {
 }
 
 double TSdlTimerChannel::GetTimerTime() {
+  double now = SystemMs();
+  double last = fLastRead.exchange(now);
+  if (fRunning.load()) {
+    if (now - last >= IdleReadsMs) {
+      SyncStep(std::numeric_limits<double>::infinity());
+    } else if (fSleeping.load()) {
+      std::lock_guard lock(fWakeLock);
+      fSleeping.store(false);
+      fWakeSignal.notify_one();
+    }
+  }
+  return ReadTime();
+}
+
+double TSdlTimerChannel::ReadTime() {
   double time =
       (fRunning.load() && !fWaiting.load()) ? SystemMs() - fClockOffset.load() : fStoredTime.load();
   // The sync steps move the offset, so two readings close together could go back
@@ -60,10 +81,11 @@ void TSdlTimerChannel::StartTimer() {
     fWaiting.store(true);
     fRunning.store(true);
   }
-  SyncStep();
+  SyncStep(SyncStepMs);
   {
     std::lock_guard lock(fWakeLock);
     fQuit = false;
+    fSleeping.store(false);
   }
   fThread = std::thread(&TSdlTimerChannel::ThreadMain, this);
 }
@@ -74,7 +96,7 @@ void TSdlTimerChannel::StopTimer() {
   {
     std::lock_guard lock(fCritical);
     // The time handed out last, so that a restart continues without a step back.
-    fStoredTime.store(GetTimerTime());
+    fStoredTime.store(ReadTime());
     fRunning.store(false);
     fWaiting.store(false);
   }
@@ -90,14 +112,22 @@ void TSdlTimerChannel::StopTimer() {
 
 void TSdlTimerChannel::ThreadMain() {
   std::unique_lock lock(fWakeLock);
-  while (!fWakeSignal.wait_for(lock, SyncPeriod, [this] { return fQuit; })) {
+  while (!fQuit) {
+    if (SystemMs() - fLastRead.load() >= IdleReadsMs) {
+      // Nobody reads the clock: the next reads sync it themselves, and the
+      // second one close after another wakes the steps again.
+      fSleeping.store(true);
+      fWakeSignal.wait(lock, [this] { return fQuit || !fSleeping.load(); });
+      continue;
+    }
+    if (fWakeSignal.wait_for(lock, SyncPeriod, [this] { return fQuit; })) break;
     lock.unlock();
-    SyncStep();
+    SyncStep(SyncStepMs);
     lock.lock();
   }
 }
 
-void TSdlTimerChannel::SyncStep() {
+void TSdlTimerChannel::SyncStep(double maxStepMs) {
   std::lock_guard lock(fCritical);
   if (!fRunning.load()) return;
   double heard = HeardMs();
@@ -113,10 +143,11 @@ void TSdlTimerChannel::SyncStep() {
   }
   double bufferTime = fBaseTime + (heard - fHeardAtBase);
   double difference = bufferTime - (now - fClockOffset.load());
+  double step = std::min(std::abs(difference), maxStepMs);
   if (difference >= SyncDeadBandMs) {
-    fClockOffset.store(fClockOffset.load() - SyncStepMs);
+    fClockOffset.store(fClockOffset.load() - step);
   } else if (difference <= -SyncDeadBandMs) {
-    fClockOffset.store(fClockOffset.load() + SyncStepMs);
+    fClockOffset.store(fClockOffset.load() + step);
   }
 }
 

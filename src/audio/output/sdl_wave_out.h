@@ -187,7 +187,10 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
 
  private:
   void SetTimeLocked(double ms);
-  void SyncStep();
+  // GetTimerTime without counting as a read.
+  double ReadTime();
+  // Moves the clock towards the device's time by at most maxStepMs.
+  void SyncStep(double maxStepMs);
   void ThreadMain();
 
   TRef<TSdlWaveOutDevice> fDevice;
@@ -203,10 +206,12 @@ class TSdlTimerChannel final : public TTimerChannel, public TOutputVoice {
   uint64_t fDeviceFrames = 0;                  // device thread only
   std::atomic<int64_t> fFirstDeviceFrame{-1};  // the device frame its silence began at
   TPlayCounter fCounter;
+  std::atomic<double> fLastRead{-1e300};  // SystemMs of the last GetTimerTime
 
   std::mutex fWakeLock;
   std::condition_variable fWakeSignal;
   bool fQuit = false;
+  std::atomic<bool> fSleeping{false};  // the steps wait for reads to come often
   std::thread fThread;
 };
 

@@ -7,8 +7,8 @@
 namespace viv {
 
 namespace {
-// Its work comes as messages, which end the wait at once.
-constexpr auto IdlePass = std::chrono::milliseconds(500);
+// Its work comes as messages, which end the wait at once: without one it sleeps.
+constexpr auto IdlePass = std::chrono::hours(1);
 }
 
 TMusicLoader::TMusicLoader(TRef<TFileAccessor> accessor, TThreadEventList& playerEvents,

@@ -23,6 +23,9 @@ class TPlayItem : public TRefObject {
   // The show goes back at a loop at `time`: what follows the show ends its
   // sound on that very sample, and the item is done.
   virtual void EndAt(double time) = 0;
+  // Sounds on the clock while the player is stopped (music that does not
+  // follow the show), so that the player's passes must go on.
+  virtual bool SoundsWhileStopped() const { return false; }
 
   int32_t Id() const { return fId; }
   // The loop round the item sounds in (0 after a move).
@@ -59,6 +62,7 @@ class TPlaySequence final : public TPlayItem {
   void ChannelArrived(TVivChannel& channel) override;
   void Update(bool running, double time) override;
   void EndAt(double time) override;
+  bool SoundsWhileStopped() const override { return fStarted && !fSynced && !fFinished; }
   // Finishes a synced sequence that the next one takes over from at show time
   // `time`: its sound ends there to the sample, however the clock runs.
   void HandOver(double time);

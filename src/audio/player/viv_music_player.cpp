@@ -14,6 +14,9 @@ namespace viv {
 namespace {
 constexpr auto LoopPause = std::chrono::milliseconds(5);
 constexpr double LoopPauseMs = 5;
+// Stopped with no run or pause on its way, only a message (a run, a new time,
+// a channel from the loader) changes anything: the loop sleeps until one comes.
+constexpr auto StoppedPause = std::chrono::seconds(1);
 constexpr auto ShutdownPause = std::chrono::milliseconds(15);
 // Loop steps that take this long are logged.
 constexpr double SlowStepMs = 2;
@@ -488,7 +491,11 @@ void TVivMusicPlayer::LoopBody() {
   StartQueuedChannels();
   FollowRunSound();
   FreeFinishedItems();
-  Pause(LoopPause);
+  bool stopped = !IsRunning() && !fRunWanted && !fPauseWanted &&
+                 std::none_of(fItems.begin(), fItems.end(), [](const TRef<TPlayItem>& item) {
+                   return item->SoundsWhileStopped();
+                 });
+  Pause(stopped ? StoppedPause : LoopPause);
 }
 
 void TVivMusicPlayer::StartQueuedChannels() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "base/exceptions.h"
 #include "base/log.h"
@@ -248,6 +249,19 @@ void TThirdSlide::UpdatePanelFade() {
       fChanged = true;
     }
   }
+}
+
+double TThirdSlide::NextUpdateIn() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  // A dialog fading, or waiting for its first drawing to begin its fade.
+  if (fFading >= 0) return 0;
+  if (!fPanel.Enabled || !fPanel.HideNavBar) return kNever;
+  double now = Now();
+  if (now < fPanelFadeEnd) return 0;
+  // A hidden bar comes back on a move; a pointer resting on it keeps it.
+  if (fPanelHidden || fPointerOverPanel) return kNever;
+  // The detector turns idle only past its interval: the next ms after it.
+  return std::max(fDetector.IdleAfter() - now, 0.0) + 1;
 }
 
 bool TThirdSlide::IsChanged() const {

@@ -31,6 +31,8 @@ class TMouseMoveDetector {
   // Counts as a move now (the pointer rests on something that keeps it awake).
   void Touch(double now) { fLastMove = now; }
   bool Idle(double now) const { return now - fLastMove > fInterval; }
+  // Idle at any time after this one without a move.
+  double IdleAfter() const { return fLastMove + fInterval; }
 
  private:
   double fInterval;
@@ -92,6 +94,9 @@ class TThirdSlide : public TDrawItem {
 
   // --- per frame
   void Update(double showTime);
+  // How long (ms) until Update may change the overlay on its own: 0 while a
+  // fade runs, infinity when only input or a new picture can change it.
+  double NextUpdateIn() const;
   bool IsChanged() const override;
   void Draw(TObjectDrawer& drawer) override;
   void FrameDone(TObjectDrawer& drawer) override;

@@ -7,8 +7,8 @@
 namespace viv {
 namespace {
 
-// A new task wakes the worker; the wait only bounds how long it sleeps.
-constexpr auto kIdleWait = std::chrono::milliseconds(500);
+// A new task wakes the worker: without one it sleeps.
+constexpr auto kIdleWait = std::chrono::hours(1);
 
 }  // namespace
 

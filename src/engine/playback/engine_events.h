@@ -29,6 +29,7 @@ inline constexpr int32_t CloseDialog = 15;
 inline constexpr int32_t ShowHelp = 16;
 inline constexpr int32_t WindowMode = 17;    // engine to UI: width, height, window mode
 inline constexpr int32_t WindowDialog = 18;  // UI to engine: TWindowDialogData
+inline constexpr int32_t Hover = 19;         // engine to UI: what is under the pointer changed
 inline constexpr int32_t SlideList = 101;    // loader to engine: TSlideData
 inline constexpr int32_t Open = 102;         // UI to engine: TOpenParams
 inline constexpr int32_t PauseMode = 103;    // UI to engine: TModeData

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "audio/output/play_counter.h"
@@ -644,13 +645,20 @@ std::chrono::microseconds TVivEngine::WaitAfterPass(bool busy, double passMs) co
   if (fDriven || busy || waitingToStart || fResumeInPlace ||
       (fLoader && fLoader->Producer().PictureQueue().Pending() > 0))
     return pacing;
-  if (!fPlaying) return fIdleWait;
+  if (!fPlaying) return std::max<microseconds>(IdleWait(), pacing);
   // Playing a still frame: nothing can change before the next refresh.
   int32_t rate = fDrawController->Target().RefreshRate();
   if (rate <= 0) rate = TDrawTarget::kDefaultRefreshRate;
   double periodMs = 1000.0 / rate;
   auto left = microseconds(static_cast<int64_t>((periodMs - passMs) * 1000));
   return std::max<microseconds>(left, pacing);
+}
+
+std::chrono::microseconds TVivEngine::IdleWait() const {
+  using std::chrono::microseconds;
+  double in = fOverlay ? fOverlay->NextUpdateIn() : std::numeric_limits<double>::infinity();
+  if (!(in * 1000 < static_cast<double>(fIdleWait.count()))) return fIdleWait;
+  return microseconds(static_cast<int64_t>(std::ceil(in * 1000)));
 }
 
 // --- drawing
@@ -763,6 +771,13 @@ void TVivEngine::HitTest(const TMouseInput& data) {
   {
     std::lock_guard lock(fHoverLock);
     fHoverClass = hoverClass;
+  }
+  // The window shapes the pointer from these; it is told only of changes
+  // instead of asking on every tick.
+  if (fHover.load() != fReportedHover || hoverClass != fReportedHoverClass) {
+    fReportedHover = fHover.load();
+    fReportedHoverClass = hoverClass;
+    Report(EngineEventCode::Hover);
   }
   if (action) {
     ExecuteAction(*action);

@@ -33,9 +33,9 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   static constexpr auto kLongSleep = std::chrono::milliseconds(1);
   static constexpr double kLongPass = 16;  // ms
   // Stopped with nothing changing: the loop waits this long at most for a
-  // message, a window event or a flag of the viewer (25 wake-ups a second),
-  // so that a fade the overlay starts on its own begins within this.
-  static constexpr auto kIdleWait = std::chrono::milliseconds(40);
+  // message, a window event or a flag of the viewer, or until the overlay's
+  // next change of its own (a fade). Whatever else changes wakes the loop.
+  static constexpr auto kIdleWait = std::chrono::milliseconds(1000);
   // How far the show's time at a pause may be from the music's for the show to
   // take the music's (ms): the music stops where its sound does, and a device
   // running behind the clock (a loaded machine) leaves the pictures that far
@@ -158,6 +158,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // frame was drawn or something is in flight that nobody announces, up to
   // the next frame's time while playing, and long while nothing changes.
   std::chrono::microseconds WaitAfterPass(bool busy, double passMs) const;
+  // A stopped loop's wait: the idle wait, or less when the overlay is due to change.
+  std::chrono::microseconds IdleWait() const;
   void HitTest(const TMouseInput& data);
   void ExecuteAction(const TVivActionInfo& action);
   void Capture();
@@ -215,6 +217,9 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   std::atomic<double> fPublishedTime{0};
   mutable std::mutex fHoverLock;
   std::string fHoverClass;
+  // The hover state last reported to the window (the engine's thread only).
+  bool fReportedHover = false;
+  std::string fReportedHoverClass;
   std::mutex fObserverLock;
   std::function<void(double)> fFrameObserver;
 };

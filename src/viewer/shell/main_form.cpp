@@ -23,8 +23,9 @@ namespace viv {
 namespace {
 
 constexpr int32_t kInitialWidth = 640, kInitialHeight = 480;
-// Without a pointer to watch, the loop still wakes this often.
-constexpr int64_t kIdleWaitMs = 100;
+// Events, the engine's reports and the pointer's polls wake the loop; it
+// still wakes this often.
+constexpr int64_t kIdleWaitMs = 1000;
 constexpr TVirtualKey kF11Offset = 10;  // F1 to F24 follow each other
 
 bool EndsWithPng(const std::string& path) {
@@ -139,6 +140,7 @@ void TMainForm::MakeViewer() {
     viv::PerformAction(fState, *this, action, TActionSource::Engine);
   };
   fViewer->OnPicture = [this](TRef<TBitmap> picture) { ShowPrintDialog(std::move(picture)); };
+  fViewer->OnHover = [this] { fMonitor->HoverChanged(); };
   fViewer->OnWindowMode = [this](int32_t width, int32_t height, int32_t mode) {
     if (mode < 0 || mode > static_cast<int32_t>(WindowMode::Borderless)) return;
     ApplyMode(width, height, static_cast<WindowMode>(mode));

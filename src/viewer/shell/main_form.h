@@ -92,6 +92,7 @@ class TMainForm : public TNavigationHost, public TActionHost {
   bool Paused() const override { return !fViewer || fViewer->Paused(); }
   void SetPaused(bool paused) override { SetPause(paused); }
   bool CursorHidden() const override { return fMonitor->CursorHidden(); }
+  TCursorShape CursorShape() const { return fMonitor->Shape(); }
   bool PerformAction(const TVivActionInfo& action) override;
   void ShowEngineHelp() override;
   void CloseEngineDialog() override;

@@ -133,6 +133,9 @@ void TVivShowViewer::HandleReport(const TVivEventData& data) {
       if (data.Values.size() >= 3 && OnWindowMode)
         OnWindowMode(data.Values[0], data.Values[1], data.Values[2]);
       break;
+    case EngineEventCode::Hover:
+      if (OnHover) OnHover();
+      break;
     default: break;
   }
 }

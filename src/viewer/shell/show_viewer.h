@@ -58,6 +58,8 @@ class TVivShowViewer : public TRefObject {
   std::function<void(const TVivActionInfo&)> OnAction;
   std::function<void(TRef<TBitmap>)> OnPicture;
   std::function<void(int32_t width, int32_t height, int32_t mode)> OnWindowMode;
+  // What lies under the pointer changed (the engine's Hover and HoverClassName).
+  std::function<void()> OnHover;
 
  protected:
   void Cleanup() override;

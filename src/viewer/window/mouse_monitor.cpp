@@ -55,15 +55,28 @@ void TMouseMonitor::PointerLeft() {
 
 std::optional<int64_t> TMouseMonitor::NextPoll() const {
   if (!fInside) return std::nullopt;
-  return fNextPoll;
+  std::optional<int64_t> due;
+  if (fHoverChanged) due = fNextPoll;
+  if (!fHidden && fOption == kHideWhenIdle && fInterval > 0) {
+    // The first poll at or after the interval's end, as if every poll had come.
+    int64_t hideAt = fChangeTick + fInterval;
+    int64_t ticks =
+        hideAt <= fNextPoll ? 0 : (hideAt - fNextPoll + kPollIntervalMs - 1) / kPollIntervalMs;
+    int64_t at = fNextPoll + ticks * kPollIntervalMs;
+    due = due ? std::min(*due, at) : at;
+  }
+  return due;
 }
 
 void TMouseMonitor::Tick(int64_t now, const THoverState& hover) {
-  if (fInside && now >= fNextPoll) Poll(now, hover);
+  // A poll that can find nothing new is left out.
+  std::optional<int64_t> due = NextPoll();
+  if (due && now >= *due) Poll(now, hover);
 }
 
 void TMouseMonitor::Poll(int64_t now, const THoverState& hover) {
   fNextPoll = now + kPollIntervalMs;
+  fHoverChanged = false;
   if (!fHidden) {
     // Hides again once the interval has passed since it was last shown or hidden.
     bool hideAgain = fOption == kHideWhenIdle && fInterval > 0 && now - fChangeTick >= fInterval;

@@ -50,9 +50,13 @@ class TMouseMonitor : public TRefObject {
   void MouseMoved(int32_t x, int32_t y, int64_t now, const THoverState& hover);
   void PointerEntered(int64_t now, const THoverState& hover);
   void PointerLeft();
-  // The next tick at which Tick polls; none while the pointer is outside.
+  // The engine's hover state changed: the next poll takes it.
+  void HoverChanged() { fHoverChanged = true; }
+  // The next tick of the 20 ms polls at which a poll can change something (a
+  // new hover state, the idle interval's end); none while the pointer is
+  // outside or nothing can change, so that the window sleeps.
   std::optional<int64_t> NextPoll() const;
-  // Polls when one is due.
+  // Polls when one is due (NextPoll).
   void Tick(int64_t now, const THoverState& hover);
 
   int32_t HideOption() const { return fOption; }
@@ -74,6 +78,7 @@ class TMouseMonitor : public TRefObject {
   int32_t fLastX = 0, fLastY = 0;
   bool fInside = false;
   int64_t fNextPoll = 0;
+  bool fHoverChanged = false;
   TCursorShape fShape = TCursorShape::Normal;
 };
 
