@@ -33,8 +33,11 @@
 namespace viv::bench {
 
 namespace {
-// The player's own loop waits this long at most for an event when idle.
-constexpr int kIdleWaitMs = 100;
+// As long as the player's own loop waits at most with nothing happening.
+constexpr int64_t kIdleWaitMs = 1000;
+// A condition that changes without an event (sound reaching a file) is looked
+// at this often at least.
+constexpr int64_t kConditionWaitMs = 10;
 constexpr auto kFirstFrameLimit = std::chrono::seconds(60);
 }  // namespace
 
@@ -196,22 +199,25 @@ TPlayerWindow::~TPlayerWindow() {
 
 bool TPlayerWindow::RunUntil(const std::function<bool()>& condition,
                              std::chrono::milliseconds limit, const std::function<void()>& each) {
+  return Run(condition, limit, each, kConditionWaitMs);
+}
+
+void TPlayerWindow::RunFor(std::chrono::milliseconds duration, const std::function<void()>& each) {
+  Run([] { return false; }, duration, each, kIdleWaitMs);
+}
+
+bool TPlayerWindow::Run(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                        const std::function<void()>& each, int64_t longestWaitMs) {
   auto deadline = TClock::now() + limit;
   while (!fForm->Closed()) {
     if (condition()) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
     if (left.count() <= 0) return false;
-    SDL_Event event;
-    int wait = static_cast<int>(std::min<int64_t>(left.count(), kIdleWaitMs));
-    if (SDL_WaitEventTimeout(&event, wait)) fForm->HandleEvent(event);
-    fForm->ProcessPending();
+    // The player's own loop, so that it wakes as the player does.
+    fForm->RunPass(std::min<int64_t>(left.count(), longestWaitMs));
     if (each) each();
   }
   return false;
-}
-
-void TPlayerWindow::RunFor(std::chrono::milliseconds duration, const std::function<void()>& each) {
-  RunUntil([] { return false; }, duration, each);
 }
 
 bool TPlayerWindow::WaitForFirstFrame() {

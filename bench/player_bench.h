@@ -87,11 +87,13 @@ class TPlayerWindow {
   TMainForm& Form() { return *fForm; }
   TVivEngine& Engine() { return *fForm->Viewer()->Engine(); }
 
-  // Runs the window's events as the player's own loop does, until the
+  // Runs the window's events through the player's own loop until the
   // condition holds or the time has passed; false on time-out or when the
-  // window closed. `each` runs after every round of events.
+  // window closed. `each` runs after every round of events. The condition is
+  // looked at every 10 ms at least.
   bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
                 const std::function<void()>& each = {});
+  // The same for a while, the loop waking only as the player's does.
   void RunFor(std::chrono::milliseconds duration, const std::function<void()>& each = {});
   // Waits for the first frame and notes the window's size and renderer;
   // false (and noted) when none came within a minute.
@@ -107,6 +109,8 @@ class TPlayerWindow {
   std::pair<int, int> DrawableSize() const;
 
  private:
+  bool Run(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+           const std::function<void()>& each, int64_t longestWaitMs);
   std::unique_ptr<TPlayerCommandLine> fCommandLine;
   std::unique_ptr<TMainForm> fForm;
   std::mutex fLock;

@@ -9,13 +9,13 @@
 #include "viewer/actions/perform_action.h"
 #include "viewer/actions/run_commands.h"
 #include "viewer/actions/show_change.h"
-#include "viewer/input/key_codes.h"
-#include "viewer/show_loading.h"
 #include "viewer/dialogs/dialog_in_show.h"
 #include "viewer/dialogs/dialog_window.h"
 #include "viewer/dialogs/save_dialog.h"
+#include "viewer/input/key_codes.h"
 #include "viewer/message_box.h"
 #include "viewer/printing/save_portal.h"
+#include "viewer/show_loading.h"
 #include "viewer/startup.h"
 #include "viewer/window/x11_desktop.h"
 
@@ -250,14 +250,17 @@ void TMainForm::UpdateClientSize() {
 // --- events
 
 int TMainForm::Run() {
-  while (!fClosed) {
-    std::optional<int64_t> poll = fMonitor->NextPoll();
-    int64_t wait = poll ? std::clamp<int64_t>(*poll - Now(), 0, kIdleWaitMs) : kIdleWaitMs;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait))) HandleEvent(event);
-    ProcessPending();
-  }
+  while (!fClosed) RunPass(kIdleWaitMs);
   return fExitCode;
+}
+
+void TMainForm::RunPass(int64_t longestWaitMs) {
+  std::optional<int64_t> poll = fMonitor->NextPoll();
+  int64_t wait = poll ? std::clamp<int64_t>(*poll - Now(), 0, longestWaitMs) : longestWaitMs;
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<int64_t>(wait, 0))))
+    HandleEvent(event);
+  ProcessPending();
 }
 
 void TMainForm::ProcessPending() {

@@ -37,6 +37,9 @@ class TMainForm : public TNavigationHost, public TActionHost {
 
   // Runs the window's events until the window has closed; returns the exit code.
   int Run();
+  // One pass of Run: waits for an event, the pointer's next poll or at most
+  // longestWaitMs, then handles what came.
+  void RunPass(int64_t longestWaitMs);
   // Handles one event (for tests that feed their own).
   void HandleEvent(const SDL_Event& event);
   // Handles what arrived (without waiting) and polls the pointer monitor.
