@@ -12,6 +12,7 @@
 #include "audio/decoders/media_info_extractor.h"
 #include "audio/media/media_container.h"
 #include "audio/media/media_library.h"
+#include "audio/media/media_video.h"
 #include "audio/streams/stream_callbacks.h"
 #include "base/stream.h"
 #include "base/viv_thread.h"
@@ -29,6 +30,33 @@ constexpr double kCrossingsPerSecond = 2 * 441;
 
 // Streams whose channel layout FFmpeg names (here stereo) have it copied into
 // the conversion, which once read an uninitialised layout.
+// A video decodes on the graphics card when its decoder offers the card's
+// picture format for the stream, else in memory: a stream the card cannot
+// take still plays.
+TEST(MediaVideoTest, TheGraphicsCardDecodesOnlyWhatItsDecoderOffersIt) {
+  const int vaapi = MediaPixelFormat("vaapi"), cuda = MediaPixelFormat("cuda"),
+            yuv = MediaPixelFormat("yuv420p"), nv12 = MediaPixelFormat("nv12");
+  ASSERT_TRUE(vaapi >= 0 && cuda >= 0 && yuv >= 0 && nv12 >= 0);
+  EXPECT_EQ(MediaPixelFormat("no such format"), -1);
+  const struct {
+    std::vector<int> Offered;
+    int Device;
+    int Chosen;
+  } cases[] = {
+      {{vaapi, yuv}, vaapi, vaapi},
+      {{cuda, vaapi, nv12}, vaapi, vaapi},
+      {{yuv, nv12}, vaapi, yuv},         // a profile the card lacks
+      {{cuda, nv12, yuv}, vaapi, nv12},  // another card's format holds no picture in memory
+      {{vaapi, yuv}, -1, yuv},           // no card
+      {{cuda}, vaapi, -1},
+      {{}, vaapi, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(ChooseDecodingFormat(c.Offered, c.Device), c.Chosen);
+  }
+}
+
 TEST(MediaLibraryTest, DecodesStreamsWithANamedChannelLayout) {
   struct {
     const char* File;

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -12,10 +13,12 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "audio/media/media_container.h"
 #include "audio/streams/stream_callbacks.h"
+#include "base/log.h"
 #include "base/stream.h"
 
 namespace viv {
@@ -82,7 +85,49 @@ void AddTagValues(const AVDictionary* tags, std::vector<std::string>& values) {
     if (entry->value) values.emplace_back(entry->value);
 }
 
+// Decoding devices of this machine's graphics card whose pictures FFmpeg can
+// hand back, in the order they are tried.
+constexpr AVHWDeviceType kDecodingDevices[] = {AV_HWDEVICE_TYPE_VAAPI, AV_HWDEVICE_TYPE_CUDA};
+
+// The device of a type, opened once for the whole process and shared by its
+// videos; none when it does not open (no such card or driver), which is
+// remembered too.
+AVBufferRef* OpenedDecodingDevice(AVHWDeviceType type) {
+  static std::mutex lock;
+  static std::map<AVHWDeviceType, AVBufferRef*> opened;
+  std::lock_guard guard(lock);
+  auto found = opened.find(type);
+  if (found == opened.end()) {
+    AVBufferRef* device = nullptr;
+    if (av_hwdevice_ctx_create(&device, type, nullptr, nullptr, 0) < 0) device = nullptr;
+    found = opened.emplace(type, device).first;
+  }
+  return found->second;
+}
+
+enum AVPixelFormat PickDecodingFormat(AVCodecContext* codec, const enum AVPixelFormat* offered) {
+  std::vector<int> formats;
+  for (const enum AVPixelFormat* format = offered; *format != AV_PIX_FMT_NONE; ++format)
+    formats.push_back(*format);
+  auto* deviceFormat = static_cast<const int*>(codec->opaque);
+  return static_cast<enum AVPixelFormat>(
+      ChooseDecodingFormat(formats, deviceFormat ? *deviceFormat : AV_PIX_FMT_NONE));
+}
+
 }  // namespace
+
+int ChooseDecodingFormat(std::span<const int> offered, int deviceFormat) {
+  if (deviceFormat != AV_PIX_FMT_NONE &&
+      std::find(offered.begin(), offered.end(), deviceFormat) != offered.end())
+    return deviceFormat;
+  for (int format : offered) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL)) return format;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+int MediaPixelFormat(const std::string& name) { return av_get_pix_fmt(name.c_str()); }
 
 TMediaVideo::TMediaVideo() = default;
 TMediaVideo::~TMediaVideo() = default;
@@ -122,6 +167,7 @@ bool TMediaVideo::OpenStream(int64_t maxPixels) {
   fCodec->thread_count = 0;
   fCodec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 #endif
+  UseDecodingDevice(*decoder);
   if (avcodec_open2(fCodec, decoder, nullptr) < 0) return false;
   fPacket = av_packet_alloc();
   fFrame = av_frame_alloc();
@@ -129,6 +175,45 @@ bool TMediaVideo::OpenStream(int64_t maxPixels) {
   if (!fPacket || !fFrame || !fScratch) return false;
   ReadFacts();
   return true;
+}
+
+void TMediaVideo::UseDecodingDevice(const AVCodec& decoder) {
+#if defined(__SANITIZE_THREAD__)
+  // The device's driver threads are not instrumented either.
+  return;
+#endif
+  for (AVHWDeviceType type : kDecodingDevices) {
+    for (int i = 0;; ++i) {
+      const AVCodecHWConfig* config = avcodec_get_hw_config(&decoder, i);
+      if (!config) break;
+      if (config->device_type != type ||
+          !(config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX))
+        continue;
+      AVBufferRef* device = OpenedDecodingDevice(type);
+      if (!device) break;
+      fCodec->hw_device_ctx = av_buffer_ref(device);
+      if (!fCodec->hw_device_ctx) return;
+      // A stream the device cannot take (a profile it lacks) decodes in memory.
+      fDeviceFormat = config->pix_fmt;
+      fCodec->opaque = &fDeviceFormat;
+      fCodec->get_format = PickDecodingFormat;
+      fDevice = av_hwdevice_get_type_name(type);
+      LogLine("Video decoded on the graphics card (" + fDevice + ")");
+      return;
+    }
+  }
+}
+
+int TMediaVideo::TakeFromDevice() {
+  if (fDeviceFormat < 0 || fScratch->format != fDeviceFormat) return 0;
+  AVFrame* picture = av_frame_alloc();
+  if (!picture) return AVERROR(ENOMEM);
+  int copied = av_hwframe_transfer_data(picture, fScratch, 0);
+  if (copied >= 0) copied = av_frame_copy_props(picture, fScratch);
+  av_frame_unref(fScratch);
+  if (copied >= 0) av_frame_move_ref(fScratch, picture);
+  av_frame_free(&picture);
+  return copied < 0 ? copied : 0;
 }
 
 void TMediaVideo::ReadFacts() {
@@ -202,6 +287,8 @@ int64_t TMediaVideo::NumberOf(int64_t pts) const {
 int TMediaVideo::NextPicture(int64_t& number) {
   for (;;) {
     int received = avcodec_receive_frame(fCodec, fScratch);
+    // A picture decoded on the graphics card comes back to memory here.
+    if (received == 0) received = TakeFromDevice();
     if (received == 0) {
       ++fDecoded;
       gPicturesDecoded.fetch_add(1, std::memory_order_relaxed);

@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/ref_object.h"
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -32,6 +34,13 @@ enum class TVideoCodec : uint8_t { Mpeg2, Mpeg4, H264, Xvid, Other };
 // Rgb32: packed 32-bit RGB; Other: converted.
 enum class TVideoPixels : uint8_t { Yuv420, Rgb32, Other };
 enum class TVideoFieldOrder : uint8_t { Unknown, Progressive, TopFirst, BottomFirst };
+
+// Of the pixel formats a decoder offers for a stream, the one it is asked for:
+// the graphics card's (deviceFormat) when offered, else the first one decoded
+// in memory; -1 when there is none. Formats are FFmpeg's numbers.
+int ChooseDecodingFormat(std::span<const int> offered, int deviceFormat);
+// FFmpeg's number of a pixel format by its name ("yuv420p", "vaapi"); -1 when unknown.
+int MediaPixelFormat(const std::string& name);
 
 // What the stream says of itself when opened.
 struct TVideoStreamFacts {
@@ -91,6 +100,9 @@ class TMediaVideo : public TRefObject {
   static int64_t PicturesDecodedInProcess();
   // Ends the decoding in progress (from any thread) and every later one.
   void Interrupt();
+  // The graphics card's decoding device the pictures come from ("vaapi",
+  // "cuda"), or empty when they are decoded in memory.
+  const std::string& DecodingDevice() const { return fDevice; }
 
   TMediaVideo();
   ~TMediaVideo() override;
@@ -100,6 +112,10 @@ class TMediaVideo : public TRefObject {
 
  private:
   bool OpenStream(int64_t maxPixels);
+  // Decodes on the graphics card where the decoder offers a device that opens.
+  void UseDecodingDevice(const AVCodec& decoder);
+  // A picture in the device's memory comes to fScratch in memory; 0 or an error.
+  int TakeFromDevice();
   void ReadFacts();
   // The next picture into fFrame with its number; 0, AVERROR_EOF or an error.
   int NextPicture(int64_t& number);
@@ -131,6 +147,8 @@ class TMediaVideo : public TRefObject {
   AVFrame* fFrame = nullptr;    // the picture held
   AVFrame* fScratch = nullptr;  // decoding target until a picture is taken
   SwsContext* fSws = nullptr;
+  int fDeviceFormat = -1;  // AV_PIX_FMT_NONE without a decoding device
+  std::string fDevice;
   int fStreamIndex = -1;
   TVideoStreamFacts fFacts;
   double fTicksPerFrame = 1;  // stream time base ticks
