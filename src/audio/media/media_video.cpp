@@ -197,8 +197,8 @@ void TMediaVideo::UseDecodingDevice(const AVCodec& decoder) {
       fDeviceFormat = config->pix_fmt;
       fCodec->opaque = &fDeviceFormat;
       fCodec->get_format = PickDecodingFormat;
-      fDevice = av_hwdevice_get_type_name(type);
-      LogLine("Video decoded on the graphics card (" + fDevice + ")");
+      LogLine("Video decoded on the graphics card (" +
+              std::string(av_hwdevice_get_type_name(type)) + ")");
       return;
     }
   }

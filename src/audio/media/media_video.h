@@ -100,9 +100,6 @@ class TMediaVideo : public TRefObject {
   static int64_t PicturesDecodedInProcess();
   // Ends the decoding in progress (from any thread) and every later one.
   void Interrupt();
-  // The graphics card's decoding device the pictures come from ("vaapi",
-  // "cuda"), or empty when they are decoded in memory.
-  const std::string& DecodingDevice() const { return fDevice; }
 
   TMediaVideo();
   ~TMediaVideo() override;
@@ -148,7 +145,6 @@ class TMediaVideo : public TRefObject {
   AVFrame* fScratch = nullptr;  // decoding target until a picture is taken
   SwsContext* fSws = nullptr;
   int fDeviceFormat = -1;  // AV_PIX_FMT_NONE without a decoding device
-  std::string fDevice;
   int fStreamIndex = -1;
   TVideoStreamFacts fFacts;
   double fTicksPerFrame = 1;  // stream time base ticks
