@@ -27,9 +27,14 @@ test: build
 build-asan/build.ninja:
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVIV_SANITIZE=ON
 
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime (GCC 12) can take a
+# dynamic TLS block of a loaded library (Mesa's driver) for an old glibc layout,
+# and the leak checker's tracer then crashes at exit ("Tracer caught signal 11")
+# after a test has passed, reporting no leak.
 test-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 build-tsan/build.ninja:
