@@ -186,6 +186,38 @@ TEST_F(SlideCacheTest, ListenersHearOfEveryChangeBeforeARemovedContainerGoes) {
   EXPECT_EQ(created, (std::vector<int64_t>{-1, 0, 1, 2, 3, 4}));
 }
 
+TEST_F(SlideCacheTest, ASlideThatLeftGoesBeforeTheSlideMovingUpIsDecoded) {
+  // At 1200 slides 0 (visible until 1500) and 1 are due, 2 is built and
+  // waits. At 1600 slide 0 has gone: the list without it is handed on and 0
+  // let go before 2, moving up, has its pictures decoded, and the list is
+  // handed on again once they are.
+  Open(test::EvenShow(10));
+  Settle(1200);
+  ASSERT_EQ(fCache->Indexes(), (std::vector<int64_t>{0, 1, 2}));
+  EXPECT_TRUE(fCache->Containers()[1]->PicturesReady.load());
+  EXPECT_FALSE(fCache->Containers()[2]->PicturesReady.load());
+  TRef<TDrawContainer> left = fCache->Containers()[0];
+  struct TSeen {
+    std::vector<int64_t> Indexes;
+    bool ThirdReady;
+    int LeftHolders;
+  };
+  std::vector<TSeen> seen;
+  fCache->ListChanged = [&] {
+    const auto& list = fCache->Containers();
+    seen.push_back({fCache->Indexes(), list.back()->PicturesReady.load(), left->RefCount()});
+  };
+  fTiming->SetCurrentTime(1600);
+  fCache->Update(1600);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Indexes, (std::vector<int64_t>{1, 2}));
+  EXPECT_FALSE(seen[0].ThirdReady);
+  EXPECT_EQ(seen[1].Indexes, (std::vector<int64_t>{1, 2}));
+  EXPECT_TRUE(seen[1].ThirdReady);
+  // By then only this test holds the slide that left.
+  EXPECT_EQ(seen[1].LeftHolders, 1);
+}
+
 TEST_F(SlideCacheTest, AFarJumpKeepsOneContainerUntilItsReplacementIsIn) {
   Open(test::EvenShow(10));
   Settle(2600);

@@ -22,6 +22,7 @@
 #include "image/loaders/png_loader.h"
 #include "model/object_model_init.h"
 #include "model/objects/viv_slide.h"
+#include "render/textures/texture_store.h"
 #include "show/viv_source.h"
 #include "support/bmp_bytes.h"
 #include "support/scratch_folder.h"
@@ -380,6 +381,53 @@ TEST_F(SlidePixelsTest, TheLoaderDecodesThePicturesOfTheSlideShownAndTheNextOnly
   settle(1500);
   EXPECT_EQ(loader.Cache().Indexes(), (std::vector<int64_t>{1, 2, 3}));
   EXPECT_EQ(made(), (std::vector<int64_t>{1, 1, 1, 0}));
+}
+
+TEST_F(SlidePixelsTest, ASlideThatLeftLetsGoOfTheTexturesOfPicturesNoOtherSlideShows) {
+  // A picture kept (another slide in the list shows it) keeps its
+  // textures; the others go.
+  auto picture = MakeRef<TBitmap>(640, 360, TPixelFormat::Rgb24);
+  picture->Fill(0xFF808080);
+  std::string jpeg = test::MakeJpeg(*picture);
+  std::string project =
+      "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
+      "[Times]\nopt_slidescount=3\nopt_synchpos1=1000\nopt_synchpos2=2000\nopt_synchpos3=3000\n";
+  const char* const kNames[] = {"a.jpg", "b.jpg", "c.jpg"};
+  std::vector<TPackSource> files;
+  for (int i = 0; i < 3; ++i) {
+    project += "[Slide" + std::to_string(i + 1) + "]\nobject Container:Root\n" +
+               Picture(kNames[i], Key(0)) + "end\n";
+    files.push_back({kNames[i], "", jpeg, TPackMethod::Stored});
+  }
+  ASSERT_TRUE(Open(project, files));
+  // Slide 0 drawn, slide 1 made ahead, as at the moment slide 0 leaves.
+  ASSERT_TRUE(fRenderer->Render(900));
+  const auto& list = fRenderer->SlideList();
+  ASSERT_GE(list.size(), 2u);
+  ASSERT_EQ(list[0]->Index, 0);
+  TVivSlide& left = *list[0]->Slide;
+  TVivSlide& shown = *list[1]->Slide;
+  fRenderer->Drawer().PrepareResources(shown);
+  T3DDrawer& drawer = fRenderer->Drawer();
+  std::vector<TPictureStore*> leftPictures = TDeviceDrawer::PreparedPictures(left);
+  std::vector<TPictureStore*> shownPictures = TDeviceDrawer::PreparedPictures(shown);
+  ASSERT_EQ(leftPictures.size(), 1u);
+  ASSERT_EQ(shownPictures.size(), 1u);
+  auto* a = dynamic_cast<TBitmapStore*>(leftPictures[0]);
+  auto* b = dynamic_cast<TBitmapStore*>(shownPictures[0]);
+  ASSERT_TRUE(a && b && a != b);
+  ASSERT_TRUE(FindTextureStore(*a, drawer.Textures()));
+  ASSERT_TRUE(FindTextureStore(*b, drawer.Textures()));
+
+  drawer.ReleaseResources(left, {a});
+  EXPECT_TRUE(FindTextureStore(*a, drawer.Textures()));
+  drawer.ReleaseResources(left, shownPictures);
+  EXPECT_FALSE(FindTextureStore(*a, drawer.Textures()));
+  EXPECT_TRUE(FindTextureStore(*b, drawer.Textures()));
+  // Drawn again, the slide makes them again.
+  TRef<TBitmap> frame = fRenderer->Render(900);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(Near(frame->Pixel(160, 90), {128, 128, 128}, 4));
 }
 
 // --- text colours and shadows

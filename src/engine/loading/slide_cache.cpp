@@ -4,6 +4,7 @@
 
 #include "base/exceptions.h"
 #include "engine/loading/slide_preparation.h"
+#include "show/slide_timeline.h"
 
 namespace viv {
 
@@ -19,11 +20,19 @@ std::vector<int64_t> TSlideCache::Indexes() const {
   return indexes;
 }
 
-size_t DueContainers(const std::vector<TRef<TDrawContainer>>& list) {
-  size_t due = 0, slides = 0;
-  while (due < list.size() && slides < TSlideCache::kPreparedSlides) {
-    if (list[due]->Index >= 0) ++slides;
-    ++due;
+bool SlideHasLeft(const TDrawContainer& container, double time) {
+  // Rounded as the visible range rounds them.
+  return RoundTime(container.Info.VisibleEndTime) < RoundTime(time);
+}
+
+TDueContainers DueContainers(const std::vector<TRef<TDrawContainer>>& list, double time) {
+  TDueContainers due;
+  while (due.First < list.size() && SlideHasLeft(*list[due.First], time)) ++due.First;
+  size_t slides = 0;
+  due.End = due.First;
+  while (due.End < list.size() && slides < TSlideCache::kPreparedSlides) {
+    if (list[due.End]->Index >= 0) ++slides;
+    ++due.End;
   }
   return due;
 }
@@ -37,10 +46,12 @@ bool TSlideCache::Update(double time) {
     if (it == fContainers.end()) break;
     TRef<TDrawContainer> removed = std::move(*it);
     fContainers.erase(it);
-    PrepareDueSlides();
+    // Handed on before the slide that moved up is decoded: the one that left
+    // lets go of its pictures and textures now, not a decoding later.
     if (ListChanged) ListChanged();
     removed.Reset();
   }
+  if (PrepareDueSlides(time) && ListChanged) ListChanged();
   for (int64_t index = first; index <= last; ++index) {
     bool present = std::any_of(fContainers.begin(), fContainers.end(),
                                [&](const auto& c) { return c->Index == index; });
@@ -60,7 +71,8 @@ bool TSlideCache::Update(double time) {
         fContainers.erase(stale);
       }
     }
-    PrepareDueSlides();
+    // Building it took time: what is due follows the clock, not the pass's start.
+    PrepareDueSlides(time);
     if (ListChanged) ListChanged();
     removed.Reset();
     return true;
@@ -68,15 +80,20 @@ bool TSlideCache::Update(double time) {
   return false;
 }
 
-void TSlideCache::PrepareDueSlides() {
-  size_t due = DueContainers(fContainers);
-  for (size_t i = 0; i < due; ++i) {
+bool TSlideCache::PrepareDueSlides(double time) {
+  bool decoded = false;
+  if (const TCurrentTiming* clock = fProducer->CurrentTiming()) time = clock->CurrentTime();
+  TDueContainers due = DueContainers(fContainers, time);
+  for (size_t i = due.First; i < due.End; ++i) {
     TDrawContainer& container = *fContainers[i];
     if (container.PicturesDecoded) continue;
     container.PicturesDecoded = true;
     // Decoded here, on the loader's thread, not when the slide first draws.
     if (container.Slide) PrepareSlidePictures(*container.Slide);
+    container.PicturesReady.store(true, std::memory_order_release);
+    decoded = true;
   }
+  return decoded;
 }
 
 }  // namespace viv

@@ -10,11 +10,18 @@
 
 namespace viv {
 
-// How many containers at the front of a list sorted by index are due for
-// their pictures: the first TSlideCache::kPreparedSlides slides and the
-// lead-in before them, which shows only slide 0's background and does not
-// count as one.
-size_t DueContainers(const std::vector<TRef<TDrawContainer>>& list);
+// Whether the container's slide was last seen before the time: the loader
+// drops it with its next pass, and nothing draws it any more.
+bool SlideHasLeft(const TDrawContainer& container, double time);
+
+// The containers of a list sorted by index that are due for their pictures
+// at a time, [First, End): from the first slide that has not left, the first
+// TSlideCache::kPreparedSlides slides and the lead-in before them, which
+// shows only slide 0's background and does not count as one.
+struct TDueContainers {
+  size_t First = 0, End = 0;
+};
+TDueContainers DueContainers(const std::vector<TRef<TDrawContainer>>& list, double time);
 
 class TSlideCache : public TRefObject {
  public:
@@ -44,9 +51,10 @@ class TSlideCache : public TRefObject {
   bool Update(double time);
 
  private:
-  // Decodes the pictures of the due containers that have not had theirs
-  // decoded, before the list is handed on.
-  void PrepareDueSlides();
+  // Decodes the pictures of the containers due at the clock's time (or at
+  // time without a clock) that have not had theirs decoded; true when it
+  // decoded any (the list is handed on again).
+  bool PrepareDueSlides(double time);
 
   TRef<TSlideProducer> fProducer;
   int fCapacity;

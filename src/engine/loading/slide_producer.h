@@ -3,6 +3,8 @@
 // pages by name.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string>
 
@@ -27,10 +29,15 @@ class TDrawContainer : public TRefObject {
   double RepetitionOffset = 0;
   TRef<TVivFilter> Filter;  // none for the lead-in
   int64_t Index = 0;        // -1 lead-in; N and above: later repetitions
-  // Set by the loader once it decoded the slide's pictures ahead.
+  // Set by the loader when it takes on decoding the slide's pictures ahead.
   bool PicturesDecoded = false;
-  // Set by whoever draws once it made the slide's textures to fill ahead.
+  // Set by the loader once it has decoded them; whoever draws makes their
+  // textures only then, rather than decode them itself or wait on the loader.
+  std::atomic<bool> PicturesReady{false};
+  // Set by whoever draws once it made the slide's textures to fill ahead,
+  // and once it let go of them when the slide left.
   bool ResourcesPrepared = false;
+  bool ResourcesReleased = false;
 
   double Now() const { return Timing ? Timing->CurrentTime() : 0; }
 };

@@ -284,16 +284,43 @@ bool TVivEngine::PrepareDueResources() {
   if (!fDrawController->HasDrawer() || !(fDrawController->Drawer().DisplayScale() > 0))
     return false;
   bool prepared = false;
-  size_t due = DueContainers(fSlideList);
-  for (size_t i = 0; i < due; ++i) {
+  TDueContainers due = DueContainers(fSlideList, Now());
+  for (size_t i = due.First; i < due.End; ++i) {
     TDrawContainer& container = *fSlideList[i];
-    if (container.ResourcesPrepared) continue;
+    // A slide the loader is still decoding comes again with the list it
+    // sends once done; its textures are made then.
+    if (container.ResourcesPrepared || !container.PicturesReady.load(std::memory_order_acquire))
+      continue;
     container.ResourcesPrepared = true;
     if (!container.Slide) continue;
     fDrawController->Drawer().PrepareResources(*container.Slide);
     prepared = true;
   }
   return prepared;
+}
+
+void TVivEngine::ReleaseLeftSlides() {
+  if (!fDrawController->HasDrawer()) return;
+  TDeviceDrawer& drawer = fDrawController->Drawer();
+  double now = Now();
+  // A picture a slide still to come shows too keeps its textures.
+  std::vector<TPictureStore*> kept;
+  for (const auto& container : fSlideList) {
+    if (!container->Slide || SlideHasLeft(*container, now)) continue;
+    std::vector<TPictureStore*> pictures = TDeviceDrawer::PreparedPictures(*container->Slide);
+    kept.insert(kept.end(), pictures.begin(), pictures.end());
+    if (container->ResourcesReleased) {
+      // The clock went back to it before the loader let it go: made again.
+      container->ResourcesReleased = false;
+      container->ResourcesPrepared = false;
+    }
+  }
+  for (const auto& container : fSlideList) {
+    if (!container->Slide || container->ResourcesReleased || !SlideHasLeft(*container, now))
+      continue;
+    container->ResourcesReleased = true;
+    drawer.ReleaseResources(*container->Slide, kept);
+  }
 }
 
 void TVivEngine::HandleOpenRequest(TOpenParams& params) {
@@ -614,7 +641,10 @@ void TVivEngine::LoopBody() {
   bool uploading = fDrawController->HasDrawer() && fDrawController->Drawer().UploadsPending() > 0;
   if (uploading) fDrawController->Drawer().UploadAhead(kUploadBudget);
   // After the frame and the queue let go of the slides that left, so that
-  // the tiles those gave back hold the slides due next.
+  // the tiles those gave back hold the slides due next. A slide that left is
+  // let go of here, not when the loader, which may be busy building the next
+  // one, drops it: a show of large pictures holds two of them, not three.
+  ReleaseLeftSlides();
   if (PrepareDueResources()) uploading = true;
   // Tiles the slides that left gave back, beyond a few, go with their textures.
   if (fDrawController->HasDrawer()) fDrawController->Drawer().Textures().TrimFreeTiles();

@@ -168,6 +168,8 @@ class TVivEngine : public TVivThread, public TCustomVivEngine {
   // one after it) to be filled between frames, once each; true when it
   // made any.
   bool PrepareDueResources();
+  // Lets go of the textures of the slides in the list that have left.
+  void ReleaseLeftSlides();
   void HandleOpenRequest(TOpenParams& params);
   void HandlePauseRequest(bool paused);
   void UpdateDialogFlag();

@@ -162,6 +162,11 @@ class TDeviceDrawer : public TRefObject, public TObjectDrawer {
   // Makes the texture sets of the slide's images and shadows as their first
   // drawing will ask for them (PrepareImage), so that it fills nothing.
   void PrepareResources(TVivSlide& slide);
+  // The pictures whose textures PrepareResources makes: images' and their shadows'.
+  static std::vector<TPictureStore*> PreparedPictures(TVivSlide& slide);
+  // Lets go of the texture sets of the slide's pictures but those kept
+  // (pictures other slides show too).
+  void ReleaseResources(TVivSlide& slide, const std::vector<TPictureStore*>& kept);
   // A lookup texture of this device, remade from its table and chain after a lost device.
   virtual TRef<TColorLookupTexture> MakeLookupTexture(TColorLookupTexture::TKind kind,
                                                       std::vector<uint32_t> base,

@@ -157,6 +157,22 @@ void TDeviceDrawer::PrepareResources(TVivSlide& slide) {
   });
 }
 
+std::vector<TPictureStore*> TDeviceDrawer::PreparedPictures(TVivSlide& slide) {
+  std::vector<TPictureStore*> pictures;
+  slide.ForEachObject([&](TVivObject& object) {
+    auto* image = dynamic_cast<TVivImage*>(&object);
+    if (!image) return;
+    if (TPictureStore* picture = image->ShownPicture().Store()) pictures.push_back(picture);
+    if (TPictureStore* shadow = image->ShadowPicture()) pictures.push_back(shadow);
+  });
+  return pictures;
+}
+
+void TDeviceDrawer::ReleaseResources(TVivSlide& slide, const std::vector<TPictureStore*>& kept) {
+  for (TPictureStore* picture : PreparedPictures(slide))
+    if (std::find(kept.begin(), kept.end(), picture) == kept.end()) ReleaseImage(*picture);
+}
+
 TRef<TColorLookupTexture> TDeviceDrawer::LookupTexture(TColorGradeWrapper& wrapper, int kind) {
   auto* made = dynamic_cast<TColorLookupTexture*>(wrapper.Texture.Get());
   if (made && !wrapper.Changed && wrapper.TextureKind == kind)
