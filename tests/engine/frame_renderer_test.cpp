@@ -183,30 +183,33 @@ TEST(ProjectPreview, PicturesNamedRelativeToTheProjectAreFound) {
   }
 }
 
-// Two photo slides, each its picture at 110 % over the whole slide (a.bmp
-// red and green halves, b.bmp blue), the second coming in with a 400 ms
-// dissolve at 1000. A slide that is its opaque picture alone goes through
-// the dissolve from the picture's own tiles; one with more on it (a box,
-// fitted into a 9-pixel strip down the middle) is drawn into a render
-// target first. Either way the frame half way mixes
+// Two photo slides, each its picture over the whole slide (a.bmp red and
+// green halves, b.bmp blue), at 110 % or filling it exactly, the second
+// coming in with a 400 ms dissolve at 1000. A slide that is its opaque
+// picture alone goes through the dissolve from the picture's own tiles; one
+// with more on it (a box, fitted into a 9-pixel strip down the middle) is
+// drawn into a render target first. Either way the frame half way mixes
 // the two by 128 / 255.
 TEST_F(FrameRendererTest, APhotoSlideDissolvesInWithoutARenderTarget) {
   struct TCase {
     const char* Extra;  // objects after the second slide's picture
+    int Scale;          // percent
     size_t Targets;     // render targets the frame took
   };
   const TCase kCases[] = {
-      {"", 0},
-      {"object Cap:Box\nGUID=c\nSize=1,20\nColor1=255,255,255\nend\n", 1},
+      {"", 110, 0},
+      {"", 100, 0},
+      {"object Cap:Box\nGUID=c\nSize=1,20\nColor1=255,255,255\nend\n", 110, 1},
   };
   for (const TCase& c : kCases) {
-    SCOPED_TRACE(c.Extra);
-    auto slide = [](const char* picture, const char* effect, const std::string& extra) {
+    SCOPED_TRACE(std::string(c.Extra) + " at " + std::to_string(c.Scale) + " %");
+    auto slide = [&c](const char* picture, const char* effect, const std::string& extra) {
+      std::string scale = std::to_string(c.Scale);
       return std::string("object TheEffect:AnEffect\nref=") + effect +
              "\ntime=400\nend\nobject Container:Root\nobject P:Image\nGUID=" + picture +
              "\nImageName=" + picture +
              "\nFitMode=Cover\n"
-             "object k:KeyPoint\nTime=0\nScaleX=110\nScaleY=110\nend\nend\n" +
+             "object k:KeyPoint\nTime=0\nScaleX=" + scale + "\nScaleY=" + scale + "\nend\nend\n" +
              extra + "end\n";
     };
     std::string project =
@@ -225,8 +228,8 @@ TEST_F(FrameRendererTest, APhotoSlideDissolvesInWithoutARenderTarget) {
     ASSERT_TRUE(report.Transition);
     EXPECT_EQ(report.TransitionClass, "TAlphaFilter");
     // Red or green × 127 / 255 and blue × 128 / 255.
-    const TProbe kProbes[] = {
-        {40, 90, 0xFF7F0080}, {40, 170, 0xFF7F0080}, {280, 90, 0xFF007F80}, {300, 10, 0xFF007F80}};
+    const TProbe kProbes[] = {{40, 90, 0xFF7F0080},   {40, 170, 0xFF7F0080}, {280, 90, 0xFF007F80},
+                              {300, 10, 0xFF007F80},  {0, 0, 0xFF7F0080},    {319, 179, 0xFF007F80}};
     for (const TProbe& p : kProbes) {
       SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
       EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour, 1)) << std::hex << frame->Pixel(p.X, p.Y);

@@ -198,7 +198,8 @@ TEST_F(SlidePixelsTest, AnOpaquePictureOverTheWholeFrameHidesTheBackgroundUndraw
   };
   const TCase kCases[] = {
       {"zoomed past the edges", "pic.bmp", SolidBmp(32, 18, kGreen), 110, true},
-      {"exactly the window", "pic.bmp", SolidBmp(32, 18, kGreen), 100, false},
+      // Every pixel centre is half a pixel inside the edges: out of their fade.
+      {"exactly the window", "pic.bmp", SolidBmp(32, 18, kGreen), 100, true},
       {"smaller than the window", "pic.bmp", SolidBmp(32, 18, kGreen), 90, false},
       {"with alpha", "pic.png", EncodePng(*withAlpha), 110, false},
   };
@@ -220,10 +221,9 @@ TEST_F(SlidePixelsTest, AnOpaquePictureOverTheWholeFrameHidesTheBackgroundUndraw
           fRenderer->Drawer().Screen().Batcher().DrawnBatches() - before;
       if (opacity == 100) {
         EXPECT_TRUE(Near(frame->Pixel(160, 90), kGreen, 0));
-        TRgbColour corner = c.Scale > 100 ? kGreen : TRgbColour{255, 0, 0};
-        if (c.Scale != 100) {
-          EXPECT_TRUE(Near(frame->Pixel(0, 0), corner, 0));
-        }
+        TRgbColour corner = c.Scale >= 100 ? kGreen : TRgbColour{255, 0, 0};
+        EXPECT_TRUE(Near(frame->Pixel(0, 0), corner, 0));
+        EXPECT_TRUE(Near(frame->Pixel(319, 179), corner, 0));
       }
     }
     EXPECT_EQ(batches[1] - batches[0], c.Hidden ? 1 : 0);

@@ -201,9 +201,14 @@ void T3DDrawer::ExtendDirty(const TVec3 (&corners)[4]) {
 }
 
 bool T3DDrawer::QuadHidesTarget(const TVec3 (&corners)[4]) const {
-  // An antialiased edge fades from half a pixel inside it: two pixels keep
-  // every pixel centre of the target clear of the fade.
-  constexpr double kMargin = 2;
+  // An antialiased edge fades from half a pixel inside it to half a pixel
+  // outside, and the target's pixel centres lie half a pixel or more inside
+  // its corners: with the corners on or inside the quad's edges, every pixel
+  // centre takes the quad at full strength. So a picture that fills the
+  // target exactly (a photo fitted to the slide, not zoomed) hides it too.
+  // The margin allows for the projection's rounding (a thousandth of a pixel
+  // moves a full pixel's alpha by less than a fifth of a level).
+  constexpr double kMargin = -1e-3;
   TPixelSize size = fScreen->TargetSize();
   const TVec3& camera = fScreen->Camera();
   TPointF p[4];
