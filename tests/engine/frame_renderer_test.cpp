@@ -209,8 +209,8 @@ TEST_F(FrameRendererTest, APhotoSlideDissolvesInWithoutARenderTarget) {
              "\ntime=400\nend\nobject Container:Root\nobject P:Image\nGUID=" + picture +
              "\nImageName=" + picture +
              "\nFitMode=Cover\n"
-             "object k:KeyPoint\nTime=0\nScaleX=" + scale + "\nScaleY=" + scale + "\nend\nend\n" +
-             extra + "end\n";
+             "object k:KeyPoint\nTime=0\nScaleX=" +
+             scale + "\nScaleY=" + scale + "\nend\nend\n" + extra + "end\n";
     };
     std::string project =
         "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
@@ -228,8 +228,8 @@ TEST_F(FrameRendererTest, APhotoSlideDissolvesInWithoutARenderTarget) {
     ASSERT_TRUE(report.Transition);
     EXPECT_EQ(report.TransitionClass, "TAlphaFilter");
     // Red or green × 127 / 255 and blue × 128 / 255.
-    const TProbe kProbes[] = {{40, 90, 0xFF7F0080},   {40, 170, 0xFF7F0080}, {280, 90, 0xFF007F80},
-                              {300, 10, 0xFF007F80},  {0, 0, 0xFF7F0080},    {319, 179, 0xFF007F80}};
+    const TProbe kProbes[] = {{40, 90, 0xFF7F0080},  {40, 170, 0xFF7F0080}, {280, 90, 0xFF007F80},
+                              {300, 10, 0xFF007F80}, {0, 0, 0xFF7F0080},    {319, 179, 0xFF007F80}};
     for (const TProbe& p : kProbes) {
       SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y));
       EXPECT_TRUE(Near(frame->Pixel(p.X, p.Y), p.Colour, 1)) << std::hex << frame->Pixel(p.X, p.Y);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "container/aux_libraries.h"
 #include "container/package_writer.h"
@@ -107,6 +108,25 @@ class SlidePixelsTest : public ::testing::Test {
     return fRenderer->Render(time);
   }
   // The show packed and opened in a frame renderer of that size.
+  // A 320 x 180 show of 1000 ms slides without transitions, each a 640 x
+  // 360 grey JPEG of its own name.
+  bool OpenPictureSlides(std::span<const char* const> names) {
+    auto picture = MakeRef<TBitmap>(640, 360, TPixelFormat::Rgb24);
+    picture->Fill(0xFF808080);
+    std::string jpeg = test::MakeJpeg(*picture);
+    std::string project =
+        "[Main]\nopt_scr_width=320\nopt_scr_height=180\n[Times]\nopt_slidescount=" +
+        std::to_string(names.size()) + "\n";
+    for (size_t i = 1; i <= names.size(); ++i)
+      project += "opt_synchpos" + std::to_string(i) + "=" + std::to_string(i * 1000) + "\n";
+    std::vector<TPackSource> files;
+    for (size_t i = 0; i < names.size(); ++i) {
+      project += "[Slide" + std::to_string(i + 1) + "]\nobject Container:Root\n" +
+                 Picture(names[i], Key(0)) + "end\n";
+      files.push_back({names[i], "", jpeg, TPackMethod::Stored});
+    }
+    return Open(project, files);
+  }
   bool Open(const std::string& project, std::vector<TPackSource> extra = {}, int32_t width = 320,
             int32_t height = 180) {
     std::string path = fFolder / "show.vxshow";
@@ -340,21 +360,8 @@ TEST_F(SlidePixelsTest, TheLoaderDecodesThePicturesOfTheSlideShownAndTheNextOnly
   // Four 1000 ms slides without transitions, each a 640 x 360 JPEG of its
   // own: at 500 ms the cache holds slides 0, 1 and 2, and only the first
   // two have their pictures decoded; the third waits until it moves up.
-  auto picture = MakeRef<TBitmap>(640, 360, TPixelFormat::Rgb24);
-  picture->Fill(0xFF808080);
-  std::string jpeg = test::MakeJpeg(*picture);
   const char* const kNames[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
-  std::string project =
-      "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
-      "[Times]\nopt_slidescount=4\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
-      "opt_synchpos3=3000\nopt_synchpos4=4000\n";
-  std::vector<TPackSource> files;
-  for (int i = 0; i < 4; ++i) {
-    project += "[Slide" + std::to_string(i + 1) + "]\nobject Container:Root\n" +
-               Picture(kNames[i], Key(0)) + "end\n";
-    files.push_back({kNames[i], "", jpeg, TPackMethod::Stored});
-  }
-  ASSERT_TRUE(Open(project, files));
+  ASSERT_TRUE(OpenPictureSlides(kNames));
   std::vector<TRef<TSharedPicture>> shared;
   std::vector<TBitmapStore*> stores;
   for (const char* name : kNames) {
@@ -386,20 +393,8 @@ TEST_F(SlidePixelsTest, TheLoaderDecodesThePicturesOfTheSlideShownAndTheNextOnly
 TEST_F(SlidePixelsTest, ASlideThatLeftLetsGoOfTheTexturesOfPicturesNoOtherSlideShows) {
   // A picture kept (another slide in the list shows it) keeps its
   // textures; the others go.
-  auto picture = MakeRef<TBitmap>(640, 360, TPixelFormat::Rgb24);
-  picture->Fill(0xFF808080);
-  std::string jpeg = test::MakeJpeg(*picture);
-  std::string project =
-      "[Main]\nopt_scr_width=320\nopt_scr_height=180\n"
-      "[Times]\nopt_slidescount=3\nopt_synchpos1=1000\nopt_synchpos2=2000\nopt_synchpos3=3000\n";
   const char* const kNames[] = {"a.jpg", "b.jpg", "c.jpg"};
-  std::vector<TPackSource> files;
-  for (int i = 0; i < 3; ++i) {
-    project += "[Slide" + std::to_string(i + 1) + "]\nobject Container:Root\n" +
-               Picture(kNames[i], Key(0)) + "end\n";
-    files.push_back({kNames[i], "", jpeg, TPackMethod::Stored});
-  }
-  ASSERT_TRUE(Open(project, files));
+  ASSERT_TRUE(OpenPictureSlides(kNames));
   // Slide 0 drawn, slide 1 made ahead, as at the moment slide 0 leaves.
   ASSERT_TRUE(fRenderer->Render(900));
   const auto& list = fRenderer->SlideList();
